@@ -1,0 +1,141 @@
+#include "app/Config.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/DosPath.h"
+#include "console/Failure.h"
+#include "console/Text.h"
+
+namespace {
+
+// A cursor over the file's bytes; the file ends at its physical end or at the
+// first Ctrl-Z.
+struct ConfigReader {
+    std::string bytes;
+    size_t pos = 0;
+
+    bool AtEnd() const { return pos >= bytes.size(); }
+    char Peek() const { return bytes[pos]; }
+    void SkipBlanks() {
+        while (!AtEnd() && Peek() == ' ') ++pos;
+    }
+    // A CR ends an entry; a LF directly after it belongs to it.
+    void ConsumeLineEnd() {
+        ++pos;
+        if (!AtEnd() && Peek() == '\n') ++pos;
+    }
+    // After a closing quote or a blank: a comma or a line end finishes the entry.
+    void ConsumeSeparator() {
+        SkipBlanks();
+        if (AtEnd()) return;
+        if (Peek() == ',') ++pos;
+        else if (Peek() == '\r') ConsumeLineEnd();
+    }
+};
+
+[[noreturn]] void PastEnd() { throw RunFailure("input past end of the configuration file"); }
+
+std::string QuotedScan(ConfigReader& in) {
+    std::string taken;
+    ++in.pos;  // the opening quote
+    while (!in.AtEnd() && in.Peek() != '"') {
+        if (in.Peek() != '\0') taken += in.Peek();
+        ++in.pos;
+    }
+    if (in.AtEnd()) return taken;
+    ++in.pos;  // the closing quote
+    in.ConsumeSeparator();
+    return taken;
+}
+
+// Takes bytes up to a comma or CR (or, for numbers, a blank). A LF that does
+// not follow the ending CR is dropped, and so is a CR right after it.
+std::string UnquotedScan(ConfigReader& in, bool blankEnds) {
+    std::string taken;
+    while (!in.AtEnd()) {
+        const char ch = in.Peek();
+        if (ch == ',') {
+            ++in.pos;
+            break;
+        }
+        if (ch == '\r') {
+            in.ConsumeLineEnd();
+            break;
+        }
+        if (blankEnds && ch == ' ') {
+            in.ConsumeSeparator();
+            break;
+        }
+        ++in.pos;
+        if (ch == '\n') {
+            if (!in.AtEnd() && in.Peek() == '\r') ++in.pos;
+            continue;
+        }
+        if (ch != '\0') taken += ch;
+    }
+    return taken;
+}
+
+std::string TextEntry(ConfigReader& in) {
+    in.SkipBlanks();
+    if (in.AtEnd()) PastEnd();
+    if (in.Peek() == '"') return QuotedScan(in);
+    std::string value = UnquotedScan(in, false);
+    value.erase(0, value.find_first_not_of(" \t") == std::string::npos ? value.size()
+                                                                      : value.find_first_not_of(" \t"));
+    if (!value.empty() && value[0] == '"') {
+        const size_t close = value.find('"', 1);
+        return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    return TrimRight(value);
+}
+
+long long NumberEntry(ConfigReader& in) {
+    in.SkipBlanks();
+    if (in.AtEnd()) PastEnd();
+    const long long value = RoundToWhole(TextToNumber(UnquotedScan(in, true)));
+    if (value < -32768 || value > 32767) throw RunFailure("overflow in the configuration file");
+    return value;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw RunFailure("cannot open " + path + ": " + std::strerror(errno));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            throw RunFailure("cannot read " + path + ": " + std::strerror(error));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, size_t(n));
+        // Nothing after a Ctrl-Z is ever read; stop pulling bytes once one is in.
+        if (std::memchr(buffer, 0x1A, size_t(n))) break;
+    }
+    close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+ProgramConfig ParseConfig(const std::string& bytes) {
+    ConfigReader in{bytes.substr(0, bytes.find('\x1A'))};
+    ProgramConfig config;
+    TextEntry(in);
+    config.headerFilePath = TextEntry(in);
+    NumberEntry(in);
+    config.compilerCommand = TextEntry(in);
+    TextEntry(in);
+    return config;
+}
+
+void ReadConfig(Session& session) {
+    session.config = ParseConfig(ReadWholeFile(ResolveDosPath(session.configPath)));
+}

@@ -1,0 +1,11 @@
+// The five-entry configuration file.
+#pragma once
+#include <string>
+
+#include "app/Records.h"
+
+// Reads the file at session.configPath into session.config.
+void ReadConfig(Session& session);
+
+// The entry rules on a file's bytes, for ReadConfig and its tests.
+ProgramConfig ParseConfig(const std::string& bytes);

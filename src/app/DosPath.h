@@ -1,0 +1,14 @@
+// DOS-style paths (drive letter, backslashes, letter case not significant)
+// resolved to host paths.
+#pragma once
+#include <string>
+
+// The host directory that stands for a drive letter: $TALLOWMIRE_DRIVE_X, or
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tallowmire/drive_x.
+std::string DriveDirectory(char letter);
+
+// Resolves a DOS path. "X:\..." lives under the drive's directory, "\..." on
+// drive C:, a path starting with "/" is a host path as it stands, anything else
+// is relative to the current directory. Existing components are matched
+// without regard to letter case; missing ones keep the case as typed.
+std::string ResolveDosPath(const std::string& dosPath);

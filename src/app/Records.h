@@ -1,0 +1,43 @@
+// The program-wide records of one run.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "console/Console.h"
+
+// Everything the questionnaire collects for one bulletin.
+struct BulletinOptions {
+    std::string outputPath;
+    std::string extraMeccaLine;
+    int hasTitle = 1;
+    std::string title;
+    int textColour = 0;
+    std::string textColourToken;
+    int lineColour = 0;
+    std::string lineColourToken;
+    std::string borderTop, borderBottom, borderSide, titleBoxTop;
+    std::string pausePlacement;  // "B", "A" or empty
+    int pauseSeconds = 0;
+};
+
+struct ProgramConfig {
+    std::string headerFilePath;
+    std::string compilerCommand;
+};
+
+// Where the configuration always comes from.
+inline const std::string kConfigPath = "c:\\max\\trevolt\\trevolt.cfg";
+
+// The 24-bit seed of the dissolve's random source.
+struct RandomSource {
+    uint32_t seed = 0x5A17C3;
+};
+
+struct Session {
+    Console console;
+    ProgramConfig config;
+    BulletinOptions options;
+    std::string configPath;
+    std::string answerKey;  // the questionnaire's key variable, shared by its yes/no waits
+    RandomSource random;
+};

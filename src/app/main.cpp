@@ -1,0 +1,34 @@
+// Tallowmire: builds one MECCA bulletin for a Maximus BBS per run.
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/Run.h"
+#include "console/Failure.h"
+#include "terminal/Terminal.h"
+
+int main() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "tallowmire: standard input and output must be a terminal\n");
+        return 1;
+    }
+    static Session session;
+    int status;
+    try {
+        TerminalOpen(session.console);
+    } catch (const RunFailure& failure) {
+        std::fprintf(stderr, "tallowmire: %s\n", failure.what());
+        return 1;
+    }
+    try {
+        status = RunProgram(session);
+    } catch (const TerminalLost&) {
+        TerminalAbandon();
+        std::fprintf(stderr, "tallowmire: the terminal went away\n");
+        return 1;
+    } catch (...) {
+        TerminalAbandon();
+        throw;
+    }
+    TerminalClose(session.console);
+    return status;
+}

@@ -1,0 +1,18 @@
+// The one kind of run failure, and the test-only signals that travel the same way.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+// A failing file, console, memory or command operation. Thrown where it
+// happens, never caught by a stage; the run spine turns it into the error screen.
+struct RunFailure : std::runtime_error {
+    explicit RunFailure(const std::string& what) : std::runtime_error(what) {}
+};
+
+// Thrown by the headless front-end when a test's key script runs dry while the
+// program waits for a key. Not a std::exception, so the spine lets it pass.
+struct ScriptEnded {};
+
+// Thrown by the terminal front-end when the terminal has gone away (end of
+// input, hang-up). Not a std::exception: nothing can be shown any more.
+struct TerminalLost {};

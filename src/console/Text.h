@@ -1,0 +1,19 @@
+// Text and number rules that decide which answers are accepted and where
+// things land on the screen and in the file. Texts are CP437 byte strings.
+#pragma once
+#include <string>
+
+enum class Order { Less, Equal, Greater };
+
+double TextToNumber(const std::string& text);
+long long RoundToWhole(double value);  // nearest, halves to the even neighbour
+double FloorToWhole(double value);
+std::string UpperCase(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
+std::string LeftPart(const std::string& text, long long n);
+std::string RightPart(const std::string& text, long long n);
+std::string Spaces(long long n);
+std::string CharacterOf(int code);
+int CodeOf(const std::string& text);
+Order CompareText(const std::string& a, const std::string& b);

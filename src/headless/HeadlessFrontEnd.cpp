@@ -1,0 +1,14 @@
+// The front-end of tests and fuzzing: no display, keys only from the queue.
+#include "console/Failure.h"
+#include "console/FrontEnd.h"
+
+void FrontEndShow(Console&) {}
+
+bool FrontEndFetchKey(Console&, bool wait) {
+    if (wait) throw ScriptEnded{};  // the key script is used up
+    return false;
+}
+
+void FrontEndAnimationStep(Console&) {}
+void FrontEndHandOver(Console&) {}
+void FrontEndTakeBack(Console&) {}

@@ -1,0 +1,12 @@
+// The terminal front-end: mirrors the console model to a real terminal with
+// ncursesw and feeds its keys into the model's queue.
+#pragma once
+#include "console/Console.h"
+
+// Takes over the terminal on standard input and output for console.
+void TerminalOpen(Console& console);
+// Gives the terminal back and leaves the model's last screen on the normal
+// screen, with the cursor on the row after its last printed line.
+void TerminalClose(Console& console);
+// Restores the terminal without printing anything (for unexpected ends).
+void TerminalAbandon();

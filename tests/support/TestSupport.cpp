@@ -1,0 +1,91 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/Run.h"
+#include "console/Failure.h"
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tallowmire-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+std::string Extended(int code) { return std::string(1, '\0') + char(code); }
+
+void Answer(Console& console, const std::string& text) {
+    QueueKeys(console, text);
+    console.keys.push_back("\r");
+}
+
+SampleDrive::SampleDrive(const std::string& header, const std::string& compiler) {
+    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"),
+              "Tallowmire test\r\nC:\\MAX\\HEADER.MEC\r\n0\r\n" + compiler + "\r\nend\r\n");
+    WriteFile(dir.File("MAX/HEADER.MEC"), header);
+    setenv("TALLOWMIRE_DRIVE_C", dir.path.c_str(), 1);
+}
+
+SampleDrive::~SampleDrive() { unsetenv("TALLOWMIRE_DRIVE_C"); }
+
+int RunScripted(Session& session) {
+    try {
+        return RunProgram(session);
+    } catch (const ScriptEnded&) {
+        return -1;
+    }
+}
+
+std::vector<std::string> ScreenRows(const Console& console) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= kRows; ++row) {
+        std::string text = RowText(console, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::string Span(const Console& console, int row, int first, int last) {
+    return RowText(console, row).substr(first - 1, last - first + 1);
+}
+
+int SpanColour(const Console& console, int row, int first, int last) {
+    const int colour = CellAt(console, row, first).fg;
+    for (int column = first; column <= last; ++column)
+        if (CellAt(console, row, column).fg != colour) return -1;
+    return colour;
+}
+
+int SpanBackground(const Console& console, int row, int first, int last) {
+    const int colour = CellAt(console, row, first).bg;
+    for (int column = first; column <= last; ++column)
+        if (CellAt(console, row, column).bg != colour) return -1;
+    return colour;
+}

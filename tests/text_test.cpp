@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "console/Failure.h"
+#include "console/Text.h"
+
+TEST(Text, TextToNumberExamples) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"", 0},     {"12", 12},   {" 7", 7},     {"1 5", 15},     {"3x", 3},    {"x3", 0},     {"-2", -2},
+        {"+", 0},    {"1.5", 1.5}, {".5", 0.5},   {"1E2", 100},    {"2D", 2},    {"&H", 0},     {"&HFF", 255},
+        {"&HFFFF", -1}, {"&17", 15}, {"15", 15},  {"16", 16},      {"1.", 1},    {"9E", 9},     {"E9", 0},
+        {"07", 7},   {"7 ", 7},    {"9.", 9},     {".9", 0.9},     {"1.2.3", 1.2}, {"\t\n4", 4}, {"1e-2", 0.01},
+        {"&O17", 15}, {"&hff", 255}, {"&HFFFF&", 65535}, {"&H10000", 65536}, {"- 3", -3}, {"12%", 12},
+        {"1D+2", 100}, {"&H-1", -1},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Text, TextToNumberKeepsEighteenDigitsAndFailsOnOverflow) {
+    EXPECT_DOUBLE_EQ(TextToNumber("1234567890123456789999"), 1.23456789012345678e21);
+    EXPECT_DOUBLE_EQ(TextToNumber("0.000123456789012345678999"), 1.23456789012345678e-4);
+    EXPECT_THROW(TextToNumber("1E999"), RunFailure);
+    EXPECT_DOUBLE_EQ(TextToNumber("1E-999"), 0);
+}
+
+TEST(Text, RoundToWholeGoesToTheEvenNeighbourOnHalves) {
+    const struct {
+        double in;
+        long long out;
+    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {14.5, 14}, {-0.5, 0}, {-1.5, -2}, {3.5, 4}, {2.4, 2}, {-2.6, -3}};
+    for (const auto& c : cases) EXPECT_EQ(RoundToWhole(c.in), c.out) << c.in;
+    EXPECT_EQ(RoundToWhole(TextToNumber("2.5")), 2);
+    EXPECT_EQ(RoundToWhole(TextToNumber("3.5")), 4);
+}
+
+TEST(Text, FloorAndCaseAndTrim) {
+    EXPECT_EQ(FloorToWhole(2.7), 2);
+    EXPECT_EQ(FloorToWhole(-2.3), -3);
+    EXPECT_EQ(FloorToWhole(5), 5);
+    EXPECT_EQ(UpperCase("y"), "Y");
+    EXPECT_EQ(UpperCase("a\x84z{"), "A\x84Z{");
+    EXPECT_EQ(TrimRight(TrimLeft("  A B  ")), "A B");
+    EXPECT_EQ(TrimLeft("\t x"), "\t x");
+    EXPECT_EQ(TrimLeft("   "), "");
+    EXPECT_EQ(TrimRight("x \t "), "x \t");
+}
+
+TEST(Text, PartsSpacesAndCodes) {
+    EXPECT_EQ(RightPart("ab", 4), "ab");
+    EXPECT_EQ(RightPart("abcdef", 4), "cdef");
+    EXPECT_EQ(LeftPart("abc", 0), "");
+    EXPECT_EQ(LeftPart("abc", 2), "ab");
+    EXPECT_EQ(Spaces(0), "");
+    EXPECT_EQ(Spaces(3), "   ");
+    EXPECT_EQ(CharacterOf(201), "\xC9");
+    EXPECT_EQ(CodeOf("\xC9x"), 201);
+    EXPECT_THROW(CodeOf(""), RunFailure);
+    EXPECT_THROW(CharacterOf(256), RunFailure);
+    EXPECT_THROW(Spaces(-1), RunFailure);
+    EXPECT_THROW(RightPart("a", -1), RunFailure);
+}
+
+TEST(Text, CompareTextIsBytewiseAndCaseSensitive) {
+    EXPECT_EQ(CompareText("q", "Q"), Order::Greater);
+    EXPECT_EQ(CompareText("Q", "Q"), Order::Equal);
+    EXPECT_EQ(CompareText("ab", "abc"), Order::Less);
+    EXPECT_EQ(CompareText("\xC9", "z"), Order::Greater);  // bytes compare unsigned
+}
