@@ -1,1 +1,172 @@
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include "bulletin/BulletinFile.h"
+#include "console/Failure.h"
+#include "questionnaire/Tables.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+BulletinOptions Options(int style, bool titled, const std::string& title = "") {
+    BulletinOptions o;
+    o.hasTitle = titled ? 1 : 0;
+    o.title = title;
+    o.textColour = 14;
+    o.textColourToken = "[yellow]";
+    o.lineColour = 12;
+    o.lineColourToken = "[lightred]";
+    const BorderStrings b = BorderStyle(style, titled);
+    o.borderTop = b.top;
+    o.borderSide = b.side;
+    o.borderBottom = b.bottom;
+    o.titleBoxTop = b.titleBoxTop;
+    return o;
+}
+
+std::string Write(const TempDir& dir, const BulletinOptions& o, const std::vector<std::string>& body,
+                  const std::string& header = "HDR\r\n") {
+    WriteFile(dir.File("header.mec"), header);
+    BulletinFile file;
+    Open(file, dir.File("out.mec"), dir.File("header.mec"));
+    WriteHead(file, o);
+    for (const std::string& line : body) WriteBodyLine(file, o, line);
+    WriteTail(file, o);
+    Close(file);
+    return ReadFile(dir.File("out.mec"));
+}
+
+std::string Copy(const TempDir& dir, const std::string& header) {
+    WriteFile(dir.File("h"), header);
+    const int from = open(dir.File("h").c_str(), O_RDONLY);
+    const int to = open(dir.File("o").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    CopyHeader(from, to, "o");
+    close(from);
+    close(to);
+    return ReadFile(dir.File("o"));
+}
+
+const std::string kDoubleTop = "\xC9" + std::string(77, '\xCD') + "\xBB";
+const std::string kDoubleBottom = "\xC8" + std::string(77, '\xCD') + "\xBC";
+
+}  // namespace
+
+TEST(BulletinFile, UntitledBulletinByteForByte) {
+    TempDir dir;
+    BulletinOptions o = Options(3, false);
+    o.extraMeccaLine = "[display]misc\\filechek";
+    const std::string expected = "HDR\r\n" + kCreditLine + "\r\n" + "[lightred]" + kDoubleTop + "\r\n" +
+                                 "[lightred]\xBA[yellow] Hello" + std::string(70, ' ') + " [lightred]\xBA\r\n" +
+                                 "[lightred]\xBA[yellow] " + std::string(75, ' ') + " [lightred]\xBA\r\n" +
+                                 "[lightred]" + kDoubleBottom + "\r\n" + kPressEnterLine + "\r\n" +
+                                 "[display]misc\\filechek\r\n";
+    EXPECT_EQ(Write(dir, o, {"Hello", ""}), expected);
+}
+
+TEST(BulletinFile, TitledBulletinWithPauseAndFullLine) {
+    TempDir dir;
+    BulletinOptions o = Options(1, true, "ab");
+    o.pauseSeconds = 1;
+    o.pausePlacement = "B";
+    const std::string full(75, 'F');
+    const std::string top = "\xD5" + std::string(6, '\xCD') + "\xCF" + std::string(63, '\xCD') + "\xCF" +
+                            std::string(6, '\xCD') + "\xB8";
+    const std::string expected =
+        kCreditLine + "\r\n" + "[lightred]       \xD5" + std::string(63, '\xCD') + "\xB8\r\n" +
+        "       [lightred]\xB3[yellow] " + std::string(30, ' ') + "ab" + std::string(29, ' ') + " [lightred]\xB3\r\n" +
+        "[lightred]" + top + "\r\n" + "[lightred]\xB3[yellow] " + full + " [lightred]\xB3\r\n" + "[lightred]\xD4" +
+        std::string(77, '\xCD') + "\xBE\r\n" + "[pause pause]\r\n" + kPressEnterLine + "\r\n\r\n";
+    EXPECT_EQ(Write(dir, o, {full}, ""), expected);
+}
+
+TEST(BulletinFile, PauseLinePlacement) {
+    TempDir dir;
+    BulletinOptions o = Options(4, false);
+    const std::string bottom = "[lightred]\xC0" + std::string(77, '\xC4') + "\xD9\r\n";
+    const std::string ten = PauseLine(10);
+    EXPECT_EQ(ten.size(), 121u);
+    const struct {
+        std::string placement;
+        int seconds;
+        std::string tail;
+    } cases[] = {
+        {"A", 10, bottom + kPressEnterLine + "\r\n" + ten + "\r\n\r\n"},
+        {"B", 2, bottom + "[pause pause pause pause]\r\n" + kPressEnterLine + "\r\n\r\n"},
+        {"", 0, bottom + kPressEnterLine + "\r\n\r\n"},
+        {"b", 3, bottom + kPressEnterLine + "\r\n\r\n"},   // only exact placements count
+        {"A", 11, bottom + kPressEnterLine + "\r\n\r\n"},  // and only lengths 1-10
+    };
+    for (const auto& c : cases) {
+        o.pausePlacement = c.placement;
+        o.pauseSeconds = c.seconds;
+        const std::string file = Write(dir, o, {});
+        ASSERT_GE(file.size(), c.tail.size());
+        EXPECT_EQ(file.substr(file.size() - c.tail.size()), c.tail) << c.placement << c.seconds;
+        // No body lines: the bottom border follows the top border directly.
+        EXPECT_NE(file.find("\xDA" + std::string(77, '\xC4') + "\xBF\r\n" + bottom), std::string::npos);
+    }
+}
+
+TEST(BulletinFile, TitleFieldPadding) {
+    const std::pair<int, int> cases[] = {{0, 30}, {1, 30}, {2, 30}, {3, 28}, {4, 28}, {5, 28},
+                                         {6, 28}, {7, 26}, {58, 2}, {59, 0}, {60, 0}};
+    for (auto [length, left] : cases) {
+        const std::string field = TitleField(std::string(length, 'T'));
+        EXPECT_EQ(field.size(), 61u) << length;
+        EXPECT_EQ(int(field.find_first_not_of(' ')), length ? left : -1) << length;
+    }
+}
+
+TEST(BulletinFile, HeaderCopyRules) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"CR LF copied as is", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"last line without terminator", "a\r\nb", "a\r\nb\r\n"},
+        {"bare LF lines are one line", "a\nb\n", "a\nb\n\r\n"},
+        {"bare CR becomes CR LF", "a\rb\r", "a\r\nb\r\n"},
+        {"LF CR stays as data", "a\n\rb\r\n", "a\n\rb\r\n"},
+        {"NUL dropped", std::string("a\0b\r\n", 5), "ab\r\n"},
+        {"Ctrl-Z ends the file", "a\r\n\x1A" "b\r\n", "a\r\n"},
+        {"starts with Ctrl-Z", "\x1A" "abc", ""},
+        {"empty", "", ""},
+        {"empty lines kept", "\r\n\r\n", "\r\n\r\n"},
+        {"high bytes pass", "\xC9\xCD\r\n", "\xC9\xCD\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Copy(dir, c.in), c.out) << c.name;
+    // A CR LF pair split across read chunks still counts as one line end.
+    std::string big(65535, 'x');
+    EXPECT_EQ(Copy(dir, big + "\r\ny"), big + "\r\ny\r\n");
+}
+
+TEST(BulletinFile, FailuresOfTheFileSystem) {
+    TempDir dir;
+    WriteFile(dir.File("header.mec"), "H\r\n");
+    BulletinFile file;
+    EXPECT_THROW(Open(file, dir.File("missing/out.mec"), dir.File("header.mec")), RunFailure);
+    std::filesystem::create_directory(dir.File("adir.mec"));
+    EXPECT_THROW(Open(file, dir.File("adir.mec"), dir.File("header.mec")), RunFailure);
+    BulletinFile left;
+    EXPECT_THROW(Open(left, dir.File("empty.mec"), dir.File("nothere.mec")), RunFailure);
+    EXPECT_EQ(ReadFile(dir.File("empty.mec")), "");  // created first, left empty
+    BulletinFile dirHeader;
+    EXPECT_THROW(Open(dirHeader, dir.File("e2.mec"), dir.path), RunFailure);
+    std::filesystem::create_symlink("/dev/full", dir.File("full.mec"));
+    BulletinFile full;
+    EXPECT_THROW(Open(full, dir.File("full.mec"), dir.File("header.mec")), RunFailure);
+    BulletinFile fullEmptyHeader;
+    WriteFile(dir.File("none.mec"), "");
+    Open(fullEmptyHeader, dir.File("full.mec"), dir.File("none.mec"));
+    EXPECT_THROW(WriteHead(fullEmptyHeader, Options(1, false)), RunFailure);
+}
+
+TEST(BulletinFile, ExistingFileIsReplaced) {
+    TempDir dir;
+    WriteFile(dir.File("out.mec"), std::string(5000, 'o'));
+    EXPECT_EQ(Write(dir, Options(2, false), {}).find("ooo"), std::string::npos);
+}

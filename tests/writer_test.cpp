@@ -1,1 +1,176 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "bulletin/BulletinFile.h"
+#include "bulletin/WriteBulletin.h"
+#include "console/Failure.h"
+#include "questionnaire/Tables.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct WriterTest : ::testing::Test {
+    TempDir dir;
+    Session session;
+
+    void Prepare(bool titled, const std::string& title = "Summer news") {
+        BulletinOptions& o = session.options;
+        o.outputPath = dir.File("news.mec");
+        o.hasTitle = titled;
+        o.title = titled ? title : "";
+        o.textColour = 14;
+        o.textColourToken = "[yellow]";
+        o.lineColour = 12;
+        o.lineColourToken = "[lightred]";
+        const BorderStrings b = BorderStyle(3, titled);
+        o.borderTop = b.top;
+        o.borderSide = b.side;
+        o.borderBottom = b.bottom;
+        o.titleBoxTop = b.titleBoxTop;
+        WriteFile(dir.File("header.mec"), "");
+        session.config.headerFilePath = dir.File("header.mec");
+        session.config.compilerCommand = "true";
+    }
+
+    std::vector<std::string> BodyLines() {
+        std::vector<std::string> lines;
+        const std::string file = ReadFile(dir.File("news.mec"));
+        const std::string start = "\n[lightred]\xBA[yellow] ";
+        for (size_t at = 0; (at = file.find(start, at)) != std::string::npos; ++at)
+            lines.push_back(TrimRight(file.substr(at + start.size(), 75)));
+        return lines;
+    }
+    static std::string TrimRight(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
+};
+
+}  // namespace
+
+TEST_F(WriterTest, TitledScreenAfterItsScroll) {
+    Prepare(true);
+    EXPECT_THROW(WriteBulletin(session), ScriptEnded);
+    const Console& c = session.console;
+    EXPECT_EQ(Span(c, 1, 4, 73), BodyEntryMessage());
+    EXPECT_EQ(SpanColour(c, 1, 4, 73), 11);
+    EXPECT_EQ(RowText(c, 2), std::string(80, ' '));
+    EXPECT_EQ(RowText(c, 4).substr(0, 72), session.options.titleBoxTop);
+    EXPECT_EQ(CellAt(c, 5, 8).ch, 0xBA);
+    EXPECT_EQ(CellAt(c, 5, 72).ch, 0xBA);
+    EXPECT_EQ(Span(c, 5, 10, 70), TitleField("Summer news"));
+    EXPECT_EQ(SpanColour(c, 5, 10, 70), 14);
+    EXPECT_EQ(RowText(c, 6).substr(0, 79), session.options.borderTop);
+    EXPECT_EQ(SpanColour(c, 6, 1, 79), 12);
+    EXPECT_EQ(Span(c, 7, 1, 3), "> _");
+    EXPECT_EQ(CellAt(c, 7, 1).fg, 3);
+    EXPECT_EQ(RowText(c, 24), std::string(80, ' '));
+    EXPECT_EQ(RowText(c, 25).substr(0, 79), session.options.borderBottom);
+}
+
+TEST_F(WriterTest, UntitledScreenAfterItsScroll) {
+    Prepare(false);
+    EXPECT_THROW(WriteBulletin(session), ScriptEnded);
+    const Console& c = session.console;
+    EXPECT_EQ(Span(c, 1, 4, 73), BodyEntryMessage());
+    EXPECT_EQ(RowText(c, 4).substr(0, 79), session.options.borderTop);
+    EXPECT_EQ(Span(c, 5, 1, 3), "> _");
+    EXPECT_EQ(RowText(c, 23).substr(0, 79), session.options.borderBottom);
+    EXPECT_EQ(RowText(c, 24), std::string(80, ' '));
+    EXPECT_EQ(RowText(c, 25), std::string(80, ' '));
+}
+
+TEST_F(WriterTest, StopWordAndOrdinaryLines) {
+    Prepare(false);
+    Answer(session.console, "Hellp");
+    session.console.keys.pop_back();
+    QueueKeys(session.console, "\bo");
+    session.console.keys.push_back("\r");
+    for (const char* line : {"", " q", "Q ", "qq", "quit", "\x1b"}) Answer(session.console, line);
+    Answer(session.console, "q");
+    WriteBulletin(session);
+    EXPECT_EQ(BodyLines(), (std::vector<std::string>{"Hello", "", " q", "Q", "qq", "quit", ""}));
+    EXPECT_EQ(RowText(session.console, 2).substr(17, 42), "Thanks for using Tallowmire by by Kalderon");
+}
+
+TEST_F(WriterTest, SeventeenthLineEndsTheBody) {
+    Prepare(true);
+    for (int i = 1; i <= 18; ++i) Answer(session.console, "line " + std::to_string(i));
+    WriteBulletin(session);  // never asks for an 18th line: its keys stay unread
+    EXPECT_EQ(BodyLines().size(), 17u);
+    EXPECT_EQ(BodyLines().back(), "line 17");
+    EXPECT_EQ(session.console.keys.size(), std::string("line 18").size() + 1);
+}
+
+TEST_F(WriterTest, SeventeenthInputRowIsRow23TitledAnd21Untitled) {
+    for (bool titled : {true, false}) {
+        Session fresh;
+        session = fresh;
+        Prepare(titled);
+        for (int i = 1; i <= 16; ++i) Answer(session.console, "x");
+        EXPECT_THROW(WriteBulletin(session), ScriptEnded);
+        const int row = titled ? 23 : 21;
+        EXPECT_EQ(Span(session.console, row, 1, 3), "> _") << titled;
+        EXPECT_EQ(RowText(session.console, titled ? 25 : 23).substr(0, 79), session.options.borderBottom);
+    }
+}
+
+TEST_F(WriterTest, TypedLinesReachTheFileAsTheyAreEntered) {
+    Prepare(false);
+    Answer(session.console, "kept");
+    EXPECT_THROW(WriteBulletin(session), ScriptEnded);
+    EXPECT_EQ(BodyLines(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(WriterTest, CompilerGetsCommandAndPathAndTheHostPath) {
+    Prepare(false);
+    const std::string recorder = dir.File("record.sh");
+    WriteFile(recorder, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                        "printf '%s' \"$TALLOWMIRE_OUTPUT\" > \"$(dirname \"$0\")/env\"\n");
+    chmod(recorder.c_str(), 0755);
+    session.config.compilerCommand = recorder + " -x";
+    Answer(session.console, "q");
+    WriteBulletin(session);
+    EXPECT_EQ(ReadFile(dir.File("args")), "-x|" + dir.File("news.mec") + "|");
+    EXPECT_EQ(ReadFile(dir.File("env")), dir.File("news.mec"));
+}
+
+TEST_F(WriterTest, DosPathRecipeThroughTheEnvironment) {
+    setenv("TALLOWMIRE_DRIVE_C", dir.path.c_str(), 1);
+    Prepare(false);
+    session.options.outputPath = "C:\\NEWS.MEC";
+    session.config.compilerCommand = "cp \"$TALLOWMIRE_OUTPUT\" " + dir.File("copy.mec") + " #";
+    Answer(session.console, "line");
+    Answer(session.console, "q");
+    WriteBulletin(session);
+    unsetenv("TALLOWMIRE_DRIVE_C");
+    EXPECT_EQ(ReadFile(dir.File("copy.mec")), ReadFile(dir.File("NEWS.MEC")));
+    EXPECT_NE(ReadFile(dir.File("copy.mec")).find("line"), std::string::npos);
+}
+
+TEST(Compiler, CommandLineLimitIs124Characters) {
+    TempDir dir;
+    const std::string path = dir.File("p.mec");
+    const std::string marker = dir.File("ran");
+    // "touch MARKER #xxx... PATH": padded to exactly 124 and 125 characters.
+    const std::string base = "touch " + marker + " #";
+    for (size_t total : {124u, 125u}) {
+        const std::string command = base + std::string(total - base.size() - 1 - path.size(), 'x');
+        Console c;
+        if (total == 124) {
+            RunCompiler(c, command, path);
+            EXPECT_TRUE(FileExists(marker));
+        } else {
+            std::filesystem::remove(marker);
+            EXPECT_THROW(RunCompiler(c, command, path), RunFailure);
+            EXPECT_FALSE(FileExists(marker));
+        }
+    }
+}
+
+TEST(Compiler, EmptyCommandAndFailingCompilerAreHandedOverAllTheSame) {
+    TempDir dir;
+    Console c;
+    EXPECT_NO_THROW(RunCompiler(c, "", dir.File("nothing.mec")));
+    EXPECT_NO_THROW(RunCompiler(c, "exit 3;", "x.mec"));
+    EXPECT_NO_THROW(RunCompiler(c, "no-such-compiler-anywhere", "x.mec"));
+}
