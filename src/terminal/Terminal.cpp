@@ -25,15 +25,29 @@
 
 namespace {
 
+// What the terminal is believed to show in one cell.
+struct ShownCell {
+    char32_t ch = U' ';
+    uint8_t fg = 7;  // 16-31 blinking
+    uint8_t bg = 0;
+    bool operator==(const ShownCell&) const = default;
+};
+
 // What the front-end knows about the terminal it drives.
 struct TerminalState {
     bool open = false;
     bool utf8 = true;
     bool sixteenColours = true;  // false: bright colours shown as bold
     bool canBlink = false;
+    bool backColourErase = false;
     bool tooSmall = false;
     bool needsFullRepaint = true;
-    uint64_t shownTextVersion = ~uint64_t(0);
+    WINDOW* input = nullptr;  // a window that is never drawn: keys are read through it
+    std::array<ShownCell, kRows * kColumns> shown{};
+    int row = 0, column = 0;  // terminal cursor, 0 when unknown
+    int sgrFg = -1, sgrBg = -1;  // current colours; -1 when unknown
+    bool lineDrawing = false;    // DEC line-drawing character set selected
+    std::string out;             // bytes waiting to be written
     std::array<CellLook, kRows * kColumns> graphicsCells{};
     timespec nextStep{};   // pacing of animation steps
     timespec lastFrame{};  // when the last animation frame was sent
@@ -46,120 +60,177 @@ TerminalState terminal;
 char restoreSequence[256];
 size_t restoreLength = 0;
 
-// Curses colour of a console colour number: console colours follow the PC
-// order (1 blue, 4 red), curses the ANSI order.
-short CursesColour(int colour) {
-    static constexpr short kAnsi[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                       COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-    return short(kAnsi[colour & 7] + ((colour & 8) && terminal.sixteenColours ? 8 : 0));
+// ANSI colour index of a console colour: console colours follow the PC order
+// (1 blue, 4 red), ANSI the other.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void WriteOut() {
+    const char* data = terminal.out.data();
+    size_t left = terminal.out.size();
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the terminal is gone; reading will notice
+        data += n;
+        left -= size_t(n);
+    }
+    terminal.out.clear();
 }
 
-// The colour pair and attributes that show fg on bg.
-void Attributes(int fg, int bg, attr_t& attrs, short& pair) {
-    attrs = A_NORMAL;
-    if (fg >= 16) {
-        if (terminal.canBlink) attrs |= A_BLINK;
-        fg -= 16;
-    }
-    if (!terminal.sixteenColours) {
-        if (fg & 8) attrs |= A_BOLD;
-        fg &= 7;
-        bg &= 7;
-        pair = short(1 + bg * 8 + fg);
+// SGR parameters for a colour pair, in a form that holds on its own.
+std::string SgrParameters(int fg, int bg) {
+    std::string p;
+    const bool blink = fg >= 16 && terminal.canBlink;
+    fg &= 15;
+    if (blink) p += ";5";
+    if (terminal.sixteenColours) {
+        p += ";" + std::to_string(((fg & 8) ? 90 : 30) + kAnsi[fg & 7]);
+        p += ";" + std::to_string(((bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
     } else {
-        pair = short(1 + bg * 16 + fg);
+        if (fg & 8) p += ";1";
+        p += ";" + std::to_string(30 + kAnsi[fg & 7]) + ";" + std::to_string(40 + kAnsi[bg & 7]);
     }
-    static std::array<bool, 1 + 16 * 16> made{};
-    if (!made[pair]) {
-        init_pair(pair, CursesColour(fg), CursesColour(bg));
-        made[pair] = true;
-    }
+    return p;
 }
 
-// Box drawing and blocks for terminals without UTF-8.
-chtype AsciiFallback(char32_t ch) {
+// Switches colours with as few bytes as the change allows.
+void SetSgr(int fg, int bg) {
+    if (fg == terminal.sgrFg && bg == terminal.sgrBg) return;
+    const int oldFg = terminal.sgrFg;
+    const bool dropsAttribute = oldFg < 0 || (oldFg >= 16 && fg < 16) ||
+                                (!terminal.sixteenColours && (oldFg & 8) && !(fg & 8));
+    std::string p;
+    if (dropsAttribute) {
+        p = "0" + SgrParameters(fg, bg);
+    } else {
+        const std::string now = SgrParameters(fg, bg);
+        if (fg >= 16 && oldFg < 16 && terminal.canBlink) p += ";5";
+        if ((fg & 15) != (oldFg & 15) || (!terminal.sixteenColours && (fg & 8) != (oldFg & 8))) {
+            const int f = fg & 15;
+            if (!terminal.sixteenColours && (f & 8) && !(oldFg & 8)) p += ";1";
+            p += ";" + std::to_string((terminal.sixteenColours && (f & 8) ? 90 : 30) + kAnsi[f & 7]);
+        }
+        if (bg != terminal.sgrBg) p += ";" + std::to_string((terminal.sixteenColours && (bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
+        p.erase(0, 1);
+    }
+    terminal.out += "\x1b[" + p + "m";
+    terminal.sgrFg = fg;
+    terminal.sgrBg = bg;
+}
+
+void MoveTo(int row, int column) {
+    if (terminal.row == row && terminal.column == column) return;
+    if (terminal.row == row && terminal.column > column && terminal.column - column <= 3)
+        terminal.out.append(size_t(terminal.column - column), '\b');
+    else if (terminal.row == row && terminal.column > 0)
+        terminal.out += "\x1b[" + std::to_string(column) + "G";
+    else
+        terminal.out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    terminal.row = row;
+    terminal.column = column;
+}
+
+// DEC line-drawing characters for terminals without UTF-8.
+char LineDrawing(char32_t ch) {
     switch (ch) {
-    case U'─': case U'═': return ACS_HLINE;
-    case U'│': case U'║': return ACS_VLINE;
-    case U'┌': case U'╔': case U'╒': case U'╓': return ACS_ULCORNER;
-    case U'┐': case U'╗': case U'╕': case U'╖': return ACS_URCORNER;
-    case U'└': case U'╚': case U'╘': case U'╙': return ACS_LLCORNER;
-    case U'┘': case U'╝': case U'╛': case U'╜': return ACS_LRCORNER;
-    case U'┴': case U'╩': case U'╧': case U'╨': return ACS_BTEE;
-    case U'┬': case U'╦': case U'╤': case U'╥': return ACS_TTEE;
-    case U'├': case U'╠': case U'╞': case U'╟': return ACS_LTEE;
-    case U'┤': case U'╣': case U'╡': case U'╢': return ACS_RTEE;
-    case U'┼': case U'╬': case U'╪': case U'╫': return ACS_PLUS;
-    case U'░': case U'▒': case U'▓': return ACS_CKBOARD;
-    case U'█': case U'▀': case U'▄': case U'▌': case U'▐': return ACS_BLOCK;
-    default: return ch < 127 && ch >= 32 ? chtype(ch) : chtype(ch == 0xA0 ? ' ' : '?');
+    case U'─': case U'═': return 'q';
+    case U'│': case U'║': return 'x';
+    case U'┌': case U'╔': case U'╒': case U'╓': return 'l';
+    case U'┐': case U'╗': case U'╕': case U'╖': return 'k';
+    case U'└': case U'╚': case U'╘': case U'╙': return 'm';
+    case U'┘': case U'╝': case U'╛': case U'╜': return 'j';
+    case U'┴': case U'╩': case U'╧': case U'╨': return 'v';
+    case U'┬': case U'╦': case U'╤': case U'╥': return 'w';
+    case U'├': case U'╠': case U'╞': case U'╟': return 't';
+    case U'┤': case U'╣': case U'╡': case U'╢': return 'u';
+    case U'┼': case U'╬': case U'╪': case U'╫': return 'n';
+    case U'░': case U'▒': case U'▓': return 'a';
+    case U'█': return '0';
+    default: return 0;
     }
 }
 
-void PutCell(int row, int column, char32_t ch, int fg, int bg) {
-    attr_t attrs;
-    short pair;
-    Attributes(fg, bg, attrs, pair);
+void AppendCharacter(char32_t ch) {
     if (terminal.utf8) {
-        const wchar_t text[2] = {wchar_t(ch), L'\0'};
-        cchar_t cell;
-        setcchar(&cell, text, attrs, pair, nullptr);
-        mvadd_wch(row - 1, column - 1, &cell);
-    } else {
-        mvaddch(row - 1, column - 1, AsciiFallback(ch) | attrs | COLOR_PAIR(pair));
+        char buffer[8];
+        mbstate_t state{};
+        const size_t n = wcrtomb(buffer, wchar_t(ch), &state);
+        if (n != size_t(-1)) terminal.out.append(buffer, n);
+        else terminal.out += '?';
+        return;
     }
+    const char line = LineDrawing(ch);
+    if (bool(line) != terminal.lineDrawing) {
+        terminal.out += line ? "\x1b(0" : "\x1b(B";
+        terminal.lineDrawing = bool(line);
+    }
+    terminal.out += line ? line : ch >= 32 && ch < 127 ? char(ch) : ch == 0xA0 ? ' ' : '?';
+}
+
+// The cell as it is sent. Blanks keep their foreground too, so that a copy of
+// the screen (tmux capture-pane) carries the model's colours exactly.
+ShownCell Normalised(char32_t ch, int fg, int bg) {
+    return {ch, uint8_t(fg >= 16 && !terminal.canBlink ? fg - 16 : fg), uint8_t(bg)};
+}
+
+void PaintCell(int row, int column, const ShownCell& want) {
+    ShownCell& cell = terminal.shown[(row - 1) * kColumns + column - 1];
+    if (cell == want) return;
+    MoveTo(row, column);
+    SetSgr(want.fg, want.bg);
+    AppendCharacter(want.ch);
+    cell = want;
+    terminal.column = column == kColumns ? 0 : column + 1;  // past the last column the cursor is unknown
+    if (terminal.column == 0) terminal.row = 0;
+}
+
+// Clears the terminal; afterwards every cell is believed blank on black
+// (with back-colour erase) or unknown, so the next paint sends all of it.
+void ClearTerminal() {
+    terminal.sgrFg = terminal.sgrBg = -1;
+    SetSgr(7, 0);
+    terminal.out += "\x1b[H\x1b[2J";
+    terminal.row = terminal.column = 1;
+    terminal.shown.fill(terminal.backColourErase ? ShownCell{} : ShownCell{U'\0', 255, 255});
 }
 
 void ShowSizeNotice() {
-    attr_set(A_NORMAL, 0, nullptr);
-    erase();
+    ClearTerminal();
     const std::string notice = "Tallowmire needs a terminal of 80x25; this one is " + std::to_string(COLS) + "x" +
                                std::to_string(LINES) + ". Please enlarge it.";
-    mvaddnstr(0, 0, notice.c_str(), COLS);
-    refresh();
-}
-
-void DrawText(const Console& console) {
-    for (int row = 1; row <= kRows; ++row)
-        for (int column = 1; column <= kColumns; ++column) {
-            const Cell& cell = CellAt(console, row, column);
-            PutCell(row, column, Cp437ToUnicode[cell.ch], cell.fg, cell.bg & 7);
-        }
-}
-
-void DrawGraphics(Console& console) {
-    const DirtyRect dirty = console.pixelsDirty;
-    console.pixelsDirty = DirtyRect{};
-    for (int row = 1; row <= kRows; ++row) {
-        const int y0 = (row - 1) * kCellHeight;
-        if (!terminal.needsFullRepaint && (y0 + kCellHeight - 1 < dirty.y1 || y0 > dirty.y2)) continue;
-        for (int column = 1; column <= kColumns; ++column) {
-            const int x0 = (column - 1) * kCellWidth;
-            CellLook& look = terminal.graphicsCells[(row - 1) * kColumns + column - 1];
-            if (terminal.needsFullRepaint || !(x0 + kCellWidth - 1 < dirty.x1 || x0 > dirty.x2))
-                look = LookOfCell(console, row, column);
-            PutCell(row, column, look.ch, look.fg, look.bg);
-        }
-    }
+    terminal.out += notice.substr(0, size_t(std::max(COLS, 1)));
+    terminal.row = terminal.column = 0;
+    terminal.shown.fill(ShownCell{U'\0', 255, 255});
+    WriteOut();
 }
 
 void Present(Console& console) {
     if (terminal.tooSmall) return ShowSizeNotice();
-    if (terminal.needsFullRepaint) clearok(curscr, TRUE);
-    if (console.mode == ScreenMode::Text) {
-        if (terminal.needsFullRepaint || console.textVersion != terminal.shownTextVersion) DrawText(console);
-        terminal.shownTextVersion = console.textVersion;
-    } else {
-        terminal.shownTextVersion = ~uint64_t(0);
-        DrawGraphics(console);
-    }
+    if (terminal.needsFullRepaint) ClearTerminal();
+    const bool graphics = console.mode == ScreenMode::Graphics;
+    const DirtyRect dirty = console.pixelsDirty;
+    if (graphics) console.pixelsDirty = DirtyRect{};
+    for (int row = 1; row <= kRows; ++row)
+        for (int column = 1; column <= kColumns; ++column) {
+            if (!graphics) {
+                const Cell& cell = CellAt(console, row, column);
+                PaintCell(row, column, Normalised(Cp437ToUnicode[cell.ch], cell.fg, cell.bg & 7));
+                continue;
+            }
+            CellLook& look = terminal.graphicsCells[(row - 1) * kColumns + column - 1];
+            const int x0 = (column - 1) * kCellWidth, y0 = (row - 1) * kCellHeight;
+            const bool touched = !(x0 + kCellWidth - 1 < dirty.x1 || x0 > dirty.x2 || y0 + kCellHeight - 1 < dirty.y1 ||
+                                   y0 > dirty.y2);
+            if (terminal.needsFullRepaint || touched) look = LookOfCell(console, row, column);
+            PaintCell(row, column, Normalised(look.ch, look.fg, look.bg));
+        }
     terminal.needsFullRepaint = false;
-    refresh();
+    WriteOut();
 }
 
 void CheckSize() {
     const bool small = LINES < kRows || COLS < kColumns;
-    if (small != terminal.tooSmall || small) terminal.needsFullRepaint = true;
+    terminal.needsFullRepaint = true;
     terminal.tooSmall = small;
 }
 
@@ -173,10 +244,11 @@ bool InputGone(short revents) {
 // One key from ncurses without waiting; false when none is there.
 bool TakeKey(Console& console) {
     wint_t value;
-    const int kind = get_wch(&value);
+    const int kind = wget_wch(terminal.input, &value);
     if (kind == ERR) return false;
     if (kind == KEY_CODE_YES && value == KEY_RESIZE) {
         CheckSize();
+        untouchwin(terminal.input);  // ncurses must never draw over our screen
         Present(console);
         return false;
     }
@@ -221,7 +293,8 @@ timespec Now() {
     return t;
 }
 
-// Prints the model's text screen on the normal screen with plain SGR codes.
+// Prints the model's text screen on the normal screen, so that it stays
+// visible after the program ends, with the cursor on the row below it.
 void PrintFinalScreen(const Console& console) {
     int last = console.row - 1;
     for (int row = kRows; row > last; --row) {
@@ -229,38 +302,43 @@ void PrintFinalScreen(const Console& console) {
         for (int column = 1; column <= kColumns && blank; ++column) blank = CellAt(console, row, column).ch == ' ';
         if (!blank) last = row;
     }
-    std::string out = "\x1b[H\x1b[2J";
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    terminal.out = "\x1b[H\x1b[2J";
     for (int row = 1; row <= last; ++row) {
         int end = kColumns;
         while (end > 0 && CellAt(console, row, end).ch == ' ' && (CellAt(console, row, end).bg & 7) == 0) --end;
-        int shown = -1;
+        terminal.sgrFg = terminal.sgrBg = -1;
         for (int column = 1; column <= end; ++column) {
             const Cell& cell = CellAt(console, row, column);
-            const int fg = cell.fg & 15, bg = cell.bg & 7;
-            const int key = cell.fg * 16 + bg;
-            if (key != shown) {
-                out += "\x1b[0";
-                if (cell.fg >= 16 && terminal.canBlink) out += ";5";
-                if ((fg & 8) && !terminal.sixteenColours) out += ";1;" + std::to_string(30 + kAnsi[fg & 7]);
-                else out += ";" + std::to_string(((fg & 8) ? 90 : 30) + kAnsi[fg & 7]);
-                out += ";" + std::to_string(40 + kAnsi[bg]) + "m";
-                shown = key;
-            }
-            const char32_t ch = Cp437ToUnicode[cell.ch];
-            if (terminal.utf8) {
-                char buffer[8];
-                mbstate_t state{};
-                const size_t n = wcrtomb(buffer, wchar_t(ch), &state);
-                if (n != size_t(-1)) out.append(buffer, n);
-            } else {
-                out += ch >= 32 && ch < 127 ? char(ch) : '?';
-            }
+            SetSgr(cell.fg, cell.bg & 7);
+            AppendCharacter(Cp437ToUnicode[cell.ch]);
         }
-        out += "\x1b[0m\r\n";
+        if (terminal.lineDrawing) terminal.out += "\x1b(B";
+        terminal.lineDrawing = false;
+        terminal.out += "\x1b[0m\r\n";
     }
-    ssize_t ignored = write(STDOUT_FILENO, out.data(), out.size());
-    (void)ignored;
+    WriteOut();
+}
+
+// Key sequences that terminals send besides the ones terminfo names.
+void DefineExtraKeys() {
+    const struct {
+        const char* sequence;
+        int key;
+    } keys[] = {
+        {"\x1b[A", KEY_UP},     {"\x1b[B", KEY_DOWN},   {"\x1b[C", KEY_RIGHT},  {"\x1b[D", KEY_LEFT},
+        {"\x1bOA", KEY_UP},     {"\x1bOB", KEY_DOWN},   {"\x1bOC", KEY_RIGHT},  {"\x1bOD", KEY_LEFT},
+        {"\x1b[H", KEY_HOME},   {"\x1b[F", KEY_END},    {"\x1bOH", KEY_HOME},   {"\x1bOF", KEY_END},
+        {"\x1b[1~", KEY_HOME},  {"\x1b[4~", KEY_END},   {"\x1b[7~", KEY_HOME},  {"\x1b[8~", KEY_END},
+        {"\x1b[2~", KEY_IC},    {"\x1b[3~", KEY_DC},    {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+        {"\x1bOP", KEY_F(1)},   {"\x1bOQ", KEY_F(2)},   {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
+        {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)},
+        {"\x1b[15~", KEY_F(5)}, {"\x1b[17~", KEY_F(6)}, {"\x1b[18~", KEY_F(7)}, {"\x1b[19~", KEY_F(8)},
+        {"\x1b[20~", KEY_F(9)}, {"\x1b[21~", KEY_F(10)}, {"\x1b[23~", KEY_F(11)}, {"\x1b[24~", KEY_F(12)},
+        {"\x1b[[A", KEY_F(1)},  {"\x1b[[B", KEY_F(2)},  {"\x1b[[C", KEY_F(3)},  {"\x1b[[D", KEY_F(4)},
+        {"\x1b[[E", KEY_F(5)},  {"\x1bOM", KEY_ENTER},
+    };
+    for (const auto& k : keys)
+        if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
 }
 
 }  // namespace
@@ -277,14 +355,20 @@ void TerminalOpen(Console& console) {
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
-    curs_set(0);
+    // Keys are read through a window that is never drawn; the screen is ours.
+    terminal.input = newwin(1, 1, 0, 0);
+    keypad(terminal.input, TRUE);
+    nodelay(terminal.input, TRUE);
+    DefineExtraKeys();
+    wrefresh(terminal.input);  // ncurses' one and only update: the initial clear
+    untouchwin(terminal.input);
     if (has_colors()) start_color();
-    terminal.sixteenColours = COLORS >= 16 && COLOR_PAIRS > 16 * 16;
+    terminal.sixteenColours = COLORS >= 16;
     const char* blink = tigetstr((char*)"blink");
     terminal.canBlink = blink && blink != (char*)-1;
+    terminal.backColourErase = tigetflag((char*)"bce") == 1;
+    curs_set(0);  // no hardware cursor; through ncurses, so that its suspend and end restore it
     console.live = true;
     CheckSize();
 }
@@ -292,6 +376,8 @@ void TerminalOpen(Console& console) {
 void TerminalClose(Console& console) {
     if (!terminal.open) return;
     console.live = false;
+    terminal.out += "\x1b[0m";
+    WriteOut();
     endwin();
     terminal.open = false;
     if (console.mode == ScreenMode::Text) PrintFinalScreen(console);
@@ -299,6 +385,8 @@ void TerminalClose(Console& console) {
 
 void TerminalAbandon() {
     if (!terminal.open) return;
+    terminal.out += "\x1b[0m";
+    WriteOut();
     endwin();
     terminal.open = false;
 }
@@ -319,6 +407,11 @@ bool FrontEndFetchKey(Console& console, bool wait) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&input, 1, -1);  // sleeps in the kernel until a key, a resize or a signal
         if (ready < 0 && errno != EINTR) throw TerminalLost{};
+        if (ready < 0) {
+            // A signal: after a suspend, the screen must be painted again.
+            terminal.needsFullRepaint = true;
+            Present(console);
+        }
         if (ready > 0) {
             if (TakeKey(console)) return true;
             if (InputGone(input.revents)) throw TerminalLost{};
@@ -346,6 +439,8 @@ void FrontEndAnimationStep(Console& console) {
 
 void FrontEndHandOver(Console&) {
     if (!terminal.open) return;
+    terminal.out += "\x1b[0m";
+    WriteOut();
     def_prog_mode();
     endwin();
     // The child starts on a cleared normal screen, at its top.
@@ -357,6 +452,8 @@ void FrontEndHandOver(Console&) {
 void FrontEndTakeBack(Console& console) {
     if (!terminal.open) return;
     reset_prog_mode();
+    wrefresh(terminal.input);  // back to the program's screen and keypad modes
+    untouchwin(terminal.input);
     terminal.needsFullRepaint = true;
     Present(console);
 }
