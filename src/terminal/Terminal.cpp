@@ -1,5 +1,6 @@
 #include "terminal/Terminal.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -21,6 +22,7 @@
 #include "console/Failure.h"
 #include "console/FrontEnd.h"
 #include "terminal/CellArt.h"
+#include "terminal/Graphics.h"
 #include "terminal/Keys.h"
 
 namespace {
@@ -42,6 +44,9 @@ struct TerminalState {
     bool backColourErase = false;
     bool tooSmall = false;
     bool needsFullRepaint = true;
+    GraphicsProtocol graphics = GraphicsProtocol::Cells;
+    int cellWidth = kCellWidth, cellHeight = kCellHeight;  // the terminal's cell size in pixels
+    bool imageShown = false;                               // a picture covers the screen
     WINDOW* input = nullptr;  // a window that is never drawn: keys are read through it
     std::array<ShownCell, kRows * kColumns> shown{};
     int row = 0, column = 0;  // terminal cursor, 0 when unknown
@@ -204,10 +209,74 @@ void ShowSizeNotice() {
     WriteOut();
 }
 
+// The terminal's cell size in pixels, where it tells; else the console's.
+void ReadCellSize() {
+    winsize size{};
+    terminal.cellWidth = kCellWidth;
+    terminal.cellHeight = kCellHeight;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col && size.ws_row && size.ws_xpixel && size.ws_ypixel) {
+        terminal.cellWidth = size.ws_xpixel / size.ws_col;
+        terminal.cellHeight = size.ws_ypixel / size.ws_row;
+    }
+}
+
+// Sends the changed part of the framebuffer as a picture. Sixel pictures land
+// at the cursor: a changed region goes to its cell, whole rows of three cells
+// so that sixel bands of six pixels line up; the whole screen goes top-left
+// without scrolling. Kitty pictures are sent whole, replacing the last one.
+void PresentPixels(Console& console) {
+    DirtyRect dirty = console.pixelsDirty;
+    console.pixelsDirty = DirtyRect{};
+    const bool full = terminal.needsFullRepaint || !terminal.imageShown;
+    if (full) {
+        ClearTerminal();
+        dirty = {0, 0, kPixelWidth - 1, kPixelHeight - 1};
+    }
+    if (dirty.Empty()) return;
+    if (terminal.graphics == GraphicsProtocol::Kitty) {
+        MoveTo(1, 1);
+        terminal.out += KittySequence(CutAndScale(console.pixels, 0, 0, kPixelWidth - 1, kPixelHeight - 1,
+                                                  terminal.cellWidth, terminal.cellHeight),
+                                      kColumns, kRows, 1);
+    } else {
+        int firstRow = dirty.y1 / kCellHeight, lastRow = dirty.y2 / kCellHeight;  // 0-based
+        firstRow -= firstRow % 3;
+        lastRow = std::min(kRows - 1, lastRow + 2 - lastRow % 3);
+        const int firstColumn = dirty.x1 / kCellWidth, lastColumn = dirty.x2 / kCellWidth;
+        const bool whole = full || lastRow == kRows - 1;
+        if (whole) {
+            firstRow = 0;
+            lastRow = kRows - 1;
+        }
+        const IndexedImage image = CutAndScale(console.pixels, firstColumn * kCellWidth, firstRow * kCellHeight,
+                                               (lastColumn + 1) * kCellWidth - 1, (lastRow + 1) * kCellHeight - 1,
+                                               terminal.cellWidth, terminal.cellHeight);
+        if (whole) {
+            terminal.out += "\x1b[?80h";
+        } else {
+            terminal.out += "\x1b[?80l";
+            MoveTo(firstRow + 1, firstColumn + 1);
+        }
+        terminal.out += SixelSequence(image);
+        if (whole) terminal.out += "\x1b[?80l";
+        terminal.row = terminal.column = 0;  // where the picture left it is not certain
+    }
+    terminal.imageShown = true;
+    terminal.needsFullRepaint = false;
+    WriteOut();
+}
+
 void Present(Console& console) {
     if (terminal.tooSmall) return ShowSizeNotice();
-    if (terminal.needsFullRepaint) ClearTerminal();
     const bool graphics = console.mode == ScreenMode::Graphics;
+    if (graphics && terminal.graphics != GraphicsProtocol::Cells) return PresentPixels(console);
+    if (terminal.imageShown) {
+        // Back to text: the picture goes with a full clear.
+        if (terminal.graphics == GraphicsProtocol::Kitty) terminal.out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+        terminal.imageShown = false;
+        terminal.needsFullRepaint = true;
+    }
+    if (terminal.needsFullRepaint) ClearTerminal();
     const DirtyRect dirty = console.pixelsDirty;
     if (graphics) console.pixelsDirty = DirtyRect{};
     for (int row = 1; row <= kRows; ++row)
@@ -230,6 +299,7 @@ void Present(Console& console) {
 
 void CheckSize() {
     const bool small = LINES < kRows || COLS < kColumns;
+    ReadCellSize();
     terminal.needsFullRepaint = true;
     terminal.tooSmall = small;
 }
@@ -349,6 +419,7 @@ void TerminalOpen(Console& console) {
     if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     InstallSignals();
+    terminal.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO);
     if (!newterm(nullptr, stdout, stdin)) throw RunFailure("cannot use this terminal");
     terminal.open = true;
     BuildRestoreSequence();

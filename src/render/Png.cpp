@@ -1,0 +1,31 @@
+#include "render/Png.h"
+
+#include <cstdio>
+#include <png.h>
+
+#include "console/Failure.h"
+#include "console/Picture.h"
+
+void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int width, int height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw RunFailure("cannot create " + path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        throw RunFailure("cannot write " + path);
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = {Palette[i][0], Palette[i][1], Palette[i][2]};
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    png_set_packing(png);
+    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&picture[size_t(y) * width]));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) throw RunFailure("cannot write " + path);
+}

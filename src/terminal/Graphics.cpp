@@ -1,0 +1,151 @@
+#include "terminal/Graphics.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sixel.h>
+#include <termios.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "console/Console.h"
+#include "console/Picture.h"
+
+namespace {
+
+// libsixel hands its output to a write function; we collect it in a string.
+int CollectSixel(char* data, int size, void* text) {
+    static_cast<std::string*>(text)->append(data, size_t(size));
+    return size;
+}
+
+std::string Base64(const unsigned char* data, size_t size) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    for (size_t i = 0; i < size; i += 3) {
+        const unsigned v = (data[i] << 16) | (i + 1 < size ? data[i + 1] << 8 : 0) | (i + 2 < size ? data[i + 2] : 0);
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < size ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < size ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+// Reads the terminal's answers until the DA1 reply ends or the time is up.
+std::string ReadAnswers(int inFd, int milliseconds) {
+    std::string answers;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{inFd, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) break;
+        char buffer[256];
+        const ssize_t n = read(inFd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answers.append(buffer, size_t(n));
+        const size_t da = answers.find("\x1b[?");
+        if (da != std::string::npos && answers.find('c', da) != std::string::npos) break;
+    }
+    return answers;
+}
+
+bool HasSixelAttribute(const std::string& answers) {
+    const size_t start = answers.find("\x1b[?");
+    if (start == std::string::npos) return false;
+    const size_t end = answers.find('c', start);
+    const std::string params = answers.substr(start + 3, end - start - 3);
+    size_t from = 0;
+    while (from <= params.size()) {
+        const size_t semi = params.find(';', from);
+        if (params.substr(from, semi - from) == "4") return true;
+        if (semi == std::string::npos) break;
+        from = semi + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+GraphicsProtocol DetectGraphics(int inFd, int outFd) {
+    if (const char* forced = std::getenv("TALLOWMIRE_GRAPHICS")) {
+        if (std::strcmp(forced, "sixel") == 0) return GraphicsProtocol::Sixel;
+        if (std::strcmp(forced, "kitty") == 0) return GraphicsProtocol::Kitty;
+        if (std::strcmp(forced, "cells") == 0) return GraphicsProtocol::Cells;
+    }
+    termios saved{};
+    if (tcgetattr(inFd, &saved) != 0) return GraphicsProtocol::Cells;
+    termios raw = saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(inFd, TCSANOW, &raw);
+    // The kitty query first: terminals answer in order, and all answer DA1.
+    const char query[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+    ssize_t ignored = write(outFd, query, sizeof query - 1);
+    (void)ignored;
+    const std::string answers = ReadAnswers(inFd, 300);
+    tcsetattr(inFd, TCSANOW, &saved);
+    if (answers.find("\x1b_Gi=31;OK") != std::string::npos) return GraphicsProtocol::Kitty;
+    if (HasSixelAttribute(answers)) return GraphicsProtocol::Sixel;
+    return GraphicsProtocol::Cells;
+}
+
+IndexedImage CutAndScale(const std::vector<uint8_t>& picture, int x1, int y1, int x2, int y2, int cellWidth,
+                         int cellHeight) {
+    IndexedImage image;
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
+    image.width = width * cellWidth / kCellWidth;
+    image.height = height * cellHeight / kCellHeight;
+    image.pixels.resize(size_t(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const int sy = y1 + y * kCellHeight / cellHeight;
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[size_t(y) * image.width + x] = picture[size_t(sy) * kPixelWidth + x1 + x * kCellWidth / cellWidth];
+    }
+    return image;
+}
+
+std::string SixelSequence(const IndexedImage& image) {
+    std::string text;
+    sixel_output_t* output = nullptr;
+    sixel_dither_t* dither = nullptr;
+    if (SIXEL_FAILED(sixel_output_new(&output, CollectSixel, &text, nullptr))) return {};
+    if (SIXEL_FAILED(sixel_dither_new(&dither, 16, nullptr))) {
+        sixel_output_unref(output);
+        return {};
+    }
+    unsigned char palette[16 * 3];
+    std::memcpy(palette, Palette, sizeof palette);
+    sixel_dither_set_palette(dither, palette);
+    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    std::vector<unsigned char> pixels(image.pixels.begin(), image.pixels.end());
+    sixel_encode(pixels.data(), image.width, image.height, 0, dither, output);
+    sixel_dither_unref(dither);
+    sixel_output_unref(output);
+    return text;
+}
+
+std::string KittySequence(const IndexedImage& image, int cellColumns, int cellRows, int imageId) {
+    std::vector<unsigned char> rgb(size_t(image.width) * image.height * 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i) std::memcpy(&rgb[i * 3], Palette[image.pixels[i] & 15], 3);
+    uLongf packedSize = compressBound(uLong(rgb.size()));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, rgb.data(), uLong(rgb.size()), 6);
+    const std::string data = Base64(packed.data(), packedSize);
+    std::string out;
+    const size_t chunk = 4096;
+    for (size_t at = 0; at < data.size(); at += chunk) {
+        const bool more = at + chunk < data.size();
+        out += "\x1b_G";
+        if (at == 0)
+            out += "a=T,q=2,C=1,f=24,o=z,i=" + std::to_string(imageId) + ",s=" + std::to_string(image.width) +
+                   ",v=" + std::to_string(image.height) + ",c=" + std::to_string(cellColumns) + ",r=" + std::to_string(cellRows) +
+                   ",";
+        out += std::string("m=") + (more ? "1" : "0") + ";" + data.substr(at, chunk) + "\x1b\\";
+    }
+    return out;
+}
