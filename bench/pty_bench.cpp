@@ -129,6 +129,37 @@ Figures Measure(const std::string& command, const std::string& firstScreen, cons
     return f;
 }
 
+// The melt after the title prompt: frames (bursts of output at least 15 ms
+// apart), bytes per frame and frames per second until the first question.
+void MeasureDissolve(const std::string& command, const char* mode) {
+    Child c = Start("export TALLOWMIRE_GRAPHICS=" + std::string(mode) + "; " + command);
+    WaitFor(c, "Continue");
+    Drain(c, 0.3);
+    c.seen.clear();
+    Type(c, "x");
+    const auto start = Clock::now();
+    auto last = start;
+    int frames = 0;
+    size_t bytes = 0;
+    while (c.seen.find("Q alone Quits") == std::string::npos &&
+           std::chrono::duration<double>(Clock::now() - start).count() < 30) {
+        pollfd p{c.master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(c.master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        const auto now = Clock::now();
+        if (std::chrono::duration<double>(now - last).count() >= 0.015) ++frames;
+        last = now;
+        bytes += size_t(n);
+        c.seen.append(buffer, size_t(n));
+    }
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    std::printf("dissolve %-6s %5.2f s   %4d frames   %5.1f frames/s   %8.0f bytes/frame\n", mode, seconds, frames,
+                frames / seconds, frames ? double(bytes) / frames : 0.0);
+    Stop(c);
+}
+
 void Print(const char* name, const Figures& f) {
     std::printf("%-12s start-up %6.3f s   idle CPU %5.2f s   %6.1f bytes/char   repaint %6.0f bytes\n", name,
                 f.startup, f.idleCpu, f.bytesPerChar, f.repaintBytes);
@@ -150,6 +181,9 @@ int main(int argc, char** argv) {
     std::printf("Terminal figures on an 80x25 pseudo-terminal, %.0f s idle at a prompt\n", idle);
     Print("tallowmire", Measure(std::string("cd '") + drive + "' && TALLOWMIRE_DRIVE_C='" + drive + "' exec '" + binary + "'",
                                 "Continue", "xy", "Q alone Quits", idle));
+    const std::string tallowmire = std::string("cd '") + drive + "' && TALLOWMIRE_DRIVE_C='" + drive + "' exec '" + binary + "'";
+    MeasureDissolve(tallowmire, "cells");
+    MeasureDissolve(tallowmire, "sixel");
     Print("dialog", Measure("exec dialog --inputbox 'Output file' 10 60", "Output file", "", "Output file", idle));
     return 0;
 }
