@@ -70,7 +70,22 @@ bool HasSixelAttribute(const std::string& answers) {
 
 }  // namespace
 
-GraphicsProtocol DetectGraphics(int inFd, int outFd) {
+std::string WithoutAnswers(const std::string& read) {
+    std::string rest = read;
+    const size_t apc = rest.find("\x1b_G");
+    if (apc != std::string::npos) {
+        const size_t end = rest.find("\x1b\\", apc);
+        rest.erase(apc, end == std::string::npos ? std::string::npos : end + 2 - apc);
+    }
+    const size_t da = rest.find("\x1b[?");
+    if (da != std::string::npos) {
+        const size_t end = rest.find('c', da);
+        rest.erase(da, end == std::string::npos ? std::string::npos : end + 1 - da);
+    }
+    return rest;
+}
+
+GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead) {
     if (const char* forced = std::getenv("TALLOWMIRE_GRAPHICS")) {
         if (std::strcmp(forced, "sixel") == 0) return GraphicsProtocol::Sixel;
         if (std::strcmp(forced, "kitty") == 0) return GraphicsProtocol::Kitty;
@@ -89,6 +104,7 @@ GraphicsProtocol DetectGraphics(int inFd, int outFd) {
     (void)ignored;
     const std::string answers = ReadAnswers(inFd, 300);
     tcsetattr(inFd, TCSANOW, &saved);
+    typedAhead = WithoutAnswers(answers);
     if (answers.find("\x1b_Gi=31;OK") != std::string::npos) return GraphicsProtocol::Kitty;
     if (HasSixelAttribute(answers)) return GraphicsProtocol::Sixel;
     return GraphicsProtocol::Cells;

@@ -419,7 +419,8 @@ void TerminalOpen(Console& console) {
     if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;
     if (!std::getenv("ESCDELAY")) set_escdelay(25);
     InstallSignals();
-    terminal.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO);
+    std::string typedAhead;
+    terminal.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead);
     if (!newterm(nullptr, stdout, stdin)) throw RunFailure("cannot use this terminal");
     terminal.open = true;
     BuildRestoreSequence();
@@ -432,6 +433,8 @@ void TerminalOpen(Console& console) {
     keypad(terminal.input, TRUE);
     nodelay(terminal.input, TRUE);
     DefineExtraKeys();
+    // Keys typed while the terminal was being asked come first, in order.
+    for (auto ch = typedAhead.rbegin(); ch != typedAhead.rend(); ++ch) ungetch((unsigned char)*ch);
     wrefresh(terminal.input);  // ncurses' one and only update: the initial clear
     untouchwin(terminal.input);
     if (has_colors()) start_color();
