@@ -88,7 +88,9 @@ TEST(ScreenHelpers, PrintCentredColumns) {
         Console c;
         PrintCentred(c, 2, std::string(length, 'x'));
         const std::string row = RowText(c, 2);
-        if (length > 0) EXPECT_EQ(int(row.find('x')) + 1, column) << length;
+        if (length > 0) {
+            EXPECT_EQ(int(row.find('x')) + 1, column) << length;
+        }
         EXPECT_EQ(CursorRow(c), 3);
     }
     Console c;

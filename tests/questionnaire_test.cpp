@@ -79,7 +79,9 @@ TEST_F(QuestionnaireTest, OutputPathAnswers) {
         EXPECT_TRUE(RunsOutOfKeys());
         const bool onExtraLine = RowText(c, 1).rfind("Now type in any extra MECCA code", 0) == 0;
         EXPECT_EQ(onExtraLine, t.accepted) << '"' << t.typed << '"';
-        if (!t.accepted) EXPECT_EQ(Span(c, 5, 1, 2), "_ ");  // same screen, empty field
+        if (!t.accepted) {
+            EXPECT_EQ(Span(c, 5, 1, 2), "_ ");  // same screen, empty field
+        }
     }
 }
 

@@ -110,7 +110,9 @@ TEST(Dissolve, ThreeThousandStepsStayInsideTheMeltingRegion) {
         for (int y = 0; y < kPixelHeight; ++y)
             for (int x = 0; x < kPixelWidth; ++x) {
                 const bool changed = c.pixels[y * kPixelWidth + x] != before[y * kPixelWidth + x];
-                if (x > 618 || y < 1 || y > 288) ASSERT_FALSE(changed) << x << "," << y;
+                if (x > 618 || y < 1 || y > 288) {
+                    ASSERT_FALSE(changed) << x << "," << y;
+                }
                 changedInside = changedInside || changed;
             }
         EXPECT_TRUE(changedInside);

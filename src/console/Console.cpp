@@ -57,7 +57,9 @@ void ScrollTextArea(Console& console) {
     ++console.textVersion;
 }
 
-void LineEnd(Console& console) {
+}  // namespace
+
+void NewLine(Console& console) {
     if (console.row < kScrollRows) {
         ++console.row;
     } else {
@@ -66,8 +68,6 @@ void LineEnd(Console& console) {
     }
     console.column = 1;
 }
-
-}  // namespace
 
 Cell& CellAt(Console& console, int row, int column) {
     return console.cells[(row - 1) * kColumns + (column - 1)];
@@ -125,19 +125,23 @@ void MoveCursor(Console& console, int row, int column) {
 }
 
 void PrintLine(Console& console, const std::string& text) {
-    if (int(text.size()) > kColumns + 1 - console.column && console.column != 1) LineEnd(console);
+    if (int(text.size()) > kColumns + 1 - console.column && console.column != 1) NewLine(console);
+    PrintText(console, text);
+    NewLine(console);
+}
+
+void PrintText(Console& console, const std::string& text) {
     for (unsigned char ch : text) {
-        if (console.column > kColumns) LineEnd(console);
+        if (console.column > kColumns) NewLine(console);
         PutCharacter(console, ch);
     }
-    LineEnd(console);
 }
 
 int CursorRow(const Console& console) { return console.row; }
 int CursorColumn(const Console& console) { return console.column; }
 
 std::string ReadKey(Console& console) {
-    if (console.keys.empty() && console.live) FrontEndFetchKey(console, false);
+    if (console.keys.empty() && console.live) FrontEndFetchKey(console, 0);
     if (console.keys.empty()) return {};
     std::string key = console.keys.front();
     console.keys.pop_front();
@@ -145,10 +149,15 @@ std::string ReadKey(Console& console) {
 }
 
 std::string WaitKey(Console& console) {
-    while (console.keys.empty()) FrontEndFetchKey(console, true);
+    while (console.keys.empty()) FrontEndFetchKey(console, -1);
     std::string key = console.keys.front();
     console.keys.pop_front();
     return key;
+}
+
+std::string WaitKeyFor(Console& console, int milliseconds) {
+    if (console.keys.empty() && console.live) FrontEndFetchKey(console, milliseconds);
+    return ReadKey(console);
 }
 
 void SetPixel(Console& console, int x, int y, int colour) {

@@ -59,6 +59,10 @@ void SetColours(Console& console, int foreground);
 void SetColours(Console& console, int foreground, int background);
 void MoveCursor(Console& console, int row, int column);
 void PrintLine(Console& console, const std::string& text);
+// Writes text at the cursor, wrapping at column 80, without a line end.
+void PrintText(Console& console, const std::string& text);
+// A line end: the next row, or a scroll of rows 1-24 from row 24 or 25.
+void NewLine(Console& console);
 int CursorRow(const Console& console);
 int CursorColumn(const Console& console);
 
@@ -68,6 +72,8 @@ std::string ReadKey(Console& console);
 // Waits for a key and returns it. With a terminal this blocks in the kernel;
 // it consumes exactly what a ReadKey poll loop would.
 std::string WaitKey(Console& console);
+// Waits up to milliseconds for a key; returns it, or the empty text.
+std::string WaitKeyFor(Console& console, int milliseconds);
 
 void SetPixel(Console& console, int x, int y, int colour);
 

@@ -5,9 +5,9 @@
 
 // Brings the display up to date with the model.
 void FrontEndShow(Console& console);
-// Moves at most one key into console.keys. With wait, blocks until one comes.
-// Returns whether a key was queued.
-bool FrontEndFetchKey(Console& console, bool wait);
+// Moves at most one key into console.keys, waiting up to timeoutMs for it:
+// 0 only looks, -1 waits as long as it takes. Returns whether a key was queued.
+bool FrontEndFetchKey(Console& console, int timeoutMs);
 // Called after each step of an animation: shows a frame when one is due and
 // keeps the animation to a pace the eye can follow.
 void FrontEndAnimationStep(Console& console);

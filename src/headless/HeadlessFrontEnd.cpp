@@ -4,8 +4,8 @@
 
 void FrontEndShow(Console&) {}
 
-bool FrontEndFetchKey(Console&, bool wait) {
-    if (wait) throw ScriptEnded{};  // the key script is used up
+bool FrontEndFetchKey(Console&, int timeoutMs) {
+    if (timeoutMs < 0) throw ScriptEnded{};  // the key script is used up
     return false;
 }
 

@@ -469,17 +469,23 @@ void FrontEndShow(Console& console) {
     if (terminal.open) Present(console);
 }
 
-bool FrontEndFetchKey(Console& console, bool wait) {
+bool FrontEndFetchKey(Console& console, int timeoutMs) {
     if (!terminal.open) {
-        if (wait) throw TerminalLost{};
+        if (timeoutMs < 0) throw TerminalLost{};
         return false;
     }
-    if (!wait) return TakeKey(console);
+    if (timeoutMs == 0) return TakeKey(console);
     Present(console);
+    const double deadline = Seconds(Now()) + timeoutMs / 1000.0;
     for (;;) {
         if (TakeKey(console)) return true;
+        int wait = -1;  // sleeps in the kernel until a key, a resize or a signal
+        if (timeoutMs > 0) {
+            wait = int((deadline - Seconds(Now())) * 1000.0 + 0.5);
+            if (wait <= 0) return false;
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, -1);  // sleeps in the kernel until a key, a resize or a signal
+        const int ready = poll(&input, 1, wait);
         if (ready < 0 && errno != EINTR) throw TerminalLost{};
         if (ready < 0) {
             // A signal: after a suspend, the screen must be painted again.
