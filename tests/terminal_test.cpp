@@ -189,3 +189,60 @@ TEST(NotATerminal, SaysSoAndEndsWithStatus1) {
     EXPECT_NE(std::string(buffer, n).find("must be a terminal"), std::string::npos);
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
+
+namespace {
+const std::string kPreview = TALLOWMIRE_PREVIEW;
+}
+
+TEST_F(TerminalTest, PreviewWaitsAtEnterAndEnds) {
+    WriteFile(dir.File("b.mec"), "[cls][yellow]Top line\r\n[lightgray on blue]Grey[white] text\r\n[enter]\r\nafter\r\n");
+    Tmux t(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
+    EXPECT_EQ(t.Line(1).substr(0, 8), "Top line");
+    EXPECT_EQ(t.Line(2).substr(0, 9), "Grey text");
+    EXPECT_NE(t.Capture(true).find("\x1b[93m\x1b[40mTop"), std::string::npos);
+    EXPECT_NE(t.Capture(true).find("\x1b[90m\x1b[44mGrey"), std::string::npos);
+    t.Literal("x");
+    t.Keys("Up");
+    EXPECT_FALSE(t.WaitFor("status=", 0.5));  // only Enter goes on
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+    EXPECT_EQ(t.Line(4).substr(0, 5), "after");
+}
+
+TEST_F(TerminalTest, SampleConfigurationPreviewsTheNewBulletin) {
+    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"),
+              "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\n" + kPreview + " \"$TALLOWMIRE_OUTPUT\" #\r\nend\r\n");
+    Tmux t(Command());
+    PastTitle(t);
+    for (const char* answer : {"c:\\news.mec\r", "\r", "n", "7\r", "4\r", "8\r", "n", "Hello preview\r", "q\r"}) {
+        t.Literal(std::string(answer).substr(0, std::string(answer).find('\r')));
+        if (std::string(answer).find('\r') != std::string::npos) t.Keys("Enter");
+    }
+    ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
+    EXPECT_NE(t.Capture().find("Made with Tallowmire 1.01 by Kalderon (c) 2026"), std::string::npos);
+    EXPECT_NE(t.Capture().find("Hello preview"), std::string::npos);
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+    EXPECT_EQ(At(t, 2, 18, 42), "Thanks for using Tallowmire by by Kalderon");
+}
+
+TEST(PreviewCommand, HelpAndUnreadableFiles) {
+    const auto run = [](const std::string& arguments, std::string& output) {
+        FILE* pipe = popen((ShellQuote(kPreview) + " " + arguments + " 2>&1").c_str(), "r");
+        char buffer[1024] = {};
+        output.assign(buffer, fread(buffer, 1, sizeof buffer - 1, pipe));
+        return WEXITSTATUS(pclose(pipe));
+    };
+    std::string out;
+    EXPECT_EQ(run("--help", out), 0);
+    EXPECT_NE(out.find("usage: tallowmire-preview"), std::string::npos);
+    EXPECT_EQ(run("/no/such/file.mec", out), 2);
+    EXPECT_NE(out.find("cannot read /no/such/file.mec"), std::string::npos);
+    EXPECT_EQ(run("", out), 2);
+    TempDir dir;
+    WriteFile(dir.File("bad.mec"), "line one\n[yellow\n");
+    EXPECT_EQ(run("--png " + ShellQuote(dir.File("out.png")) + " " + ShellQuote(dir.File("bad.mec")), out), 1);
+    EXPECT_NE(out.find("bad.mec:2: '[' without a closing ']'"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("out.png")).substr(1, 3), "PNG");
+}
