@@ -1,5 +1,6 @@
 // Renders the README's pictures from scripted runs on the headless console:
-// the title screen, a question screen and the body entry screen.
+// the title screen, a question screen, the body entry screen and the
+// finished bulletin as the board shows it.
 // Usage: screenshots DRIVE_C_DIRECTORY OUTPUT_DIRECTORY
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +10,14 @@
 #include "app/Run.h"
 #include "console/Failure.h"
 #include "console/Picture.h"
+#include "preview/MeccaView.h"
 #include "render/Png.h"
 
 namespace {
 
 // Runs the program on keys ("\r" is Enter) until they are used up, then
 // saves the screen.
-void Shoot(const std::string& keys, const std::string& path) {
+Session Shoot(const std::string& keys, const std::string& path) {
     Session session;
     QueueKeys(session.console, keys);
     try {
@@ -24,6 +26,18 @@ void Shoot(const std::string& keys, const std::string& path) {
     }
     WritePng(path, ScreenPicture(session.console), kPixelWidth, kPixelHeight);
     std::printf("wrote %s\n", path.c_str());
+    return session;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -38,16 +52,29 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::copy(argv[1], work, fs::copy_options::recursive);
     setenv("TALLOWMIRE_DRIVE_C", work.c_str(), 1);
+    // No compiler for pictures: the bulletin is shown by the preview code here.
+    if (FILE* config = std::fopen((work / "max" / "trevolt" / "trevolt.cfg").c_str(), "wb")) {
+        std::fputs("Screenshots\r\nC:\\MAX\\TREVOLT\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n", config);
+        std::fclose(config);
+    }
     fs::create_directories(argv[2]);
     const std::string out = argv[2];
     const std::string toTitle = "xyC:\\MAX\\NEWS.MEC\r\ryNews of the board\r";
     Shoot("", out + "/title.png");
     Shoot(toTitle, out + "/question.png");
-    Shoot(toTitle + "14\r3\r12\rn"
-                    "The file areas are open again.\r"
-                    "New this month: a MECCA tutorial in the\r"
-                    "bulletin section.\r",
-          out + "/body.png");
+    const std::string body = toTitle + "14\r3\r12\rn"
+                                       "The file areas are open again.\r"
+                                       "New this month: a MECCA tutorial in the\r"
+                                       "bulletin section.\r";
+    Shoot(body, out + "/body.png");
+    // The finished bulletin, as a caller sees it once compiled.
+    Session finished;
+    QueueKeys(finished.console, body + "q\r");
+    RunProgram(finished);
+    Console shown;
+    ShowMecca(shown, ReadAll((work / "max" / "NEWS.MEC").string()), false);
+    WritePng(out + "/bulletin.png", ScreenPicture(shown), kPixelWidth, kPixelHeight);
+    std::printf("wrote %s/bulletin.png\n", out.c_str());
     fs::remove_all(work);
     return 0;
 }
