@@ -21,7 +21,7 @@ TEST(Config, EntryRules) {
         {"Ctrl-Z after the fifth line", "A\r\nH\r\n0\r\nmecca\r\nB\r\n\x1A", "H", "mecca"},
         {"a blank ends a number", "A\r\nH\r\n12 34\r\nB\r\n", "H", "34"},
         {"tab before goes, tab after stays", "A\r\n\tH\t\r\n0\r\nm\r\nB\r\n", "H\t", "m"},
-        {"NUL bytes are dropped", std::string("A\r\nH\0D\r\n0\r\nm\r\nB\r\n", 19), "HD", "m"},
+        {"NUL bytes are dropped", std::string("A\r\nH\0D\r\n0\r\nm\r\nB\r\n", 18), "HD", "m"},
         {"unquoted value starting with a quote after a tab", "A\r\n\t\"H\"x\r\n0\r\nm\r\nB\r\n", "H", "m"},
         {"quote inside a value is ordinary", "A\r\nH\"x\r\n0\r\nm\r\nB\r\n", "H\"x", "m"},
         {"text after a closing quote starts the next entry", "A\r\n\"H\"Z\r\n0\r\nm\r\n", "H", "0"},

@@ -40,4 +40,5 @@ struct Session {
     std::string configPath;
     std::string answerKey;  // the questionnaire's key variable, shared by its yes/no waits
     RandomSource random;
+    std::string failure;  // what ended the run on the error screen; never shown or logged
 };

@@ -47,7 +47,8 @@ int RunProgram(Session& session) {
     try {
         RunStages(session);
         return kExitClosing;
-    } catch (const std::exception&) {  // RunFailure, and lack of memory
+    } catch (const std::exception& failure) {  // RunFailure, and lack of memory
+        session.failure = failure.what();
         ErrorExit(session.console);
         return kExitError;
     }

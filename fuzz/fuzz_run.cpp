@@ -1,0 +1,70 @@
+// A whole run on the headless console driven by any key stream. Every run
+// must end on the closing screen, on the error screen for a file reason, or
+// waiting for more keys: never a crash, a hang or an out-of-range console call.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/Run.h"
+#include "console/Failure.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private drive C:, data home and current directory, made fresh for each
+// input so that files written by one run do not pile up. Keys never type "/",
+// so every path the run meets stays inside it.
+const fs::path& Work() {
+    static const fs::path work = [] {
+        std::string pattern = (fs::temp_directory_path() / "tallowmire-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        return fs::path(pattern);
+    }();
+    return work;
+}
+
+void FreshDrive() {
+    const fs::path& work = Work();
+    for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+    fs::create_directories(work / "c" / "MAX" / "TREVOLT");
+    fs::create_directories(work / "here");
+    std::ofstream(work / "c" / "MAX" / "TREVOLT" / "TREVOLT.CFG", std::ios::binary)
+        << "Fuzz\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n";
+    std::ofstream(work / "c" / "MAX" / "HEADER.MEC", std::ios::binary) << "[cls]\r\n";
+    setenv("TALLOWMIRE_DRIVE_C", (work / "c").c_str(), 1);
+    setenv("XDG_DATA_HOME", (work / "data").c_str(), 1);
+    setenv("HOME", work.c_str(), 1);
+    fs::current_path(work / "here");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FreshDrive();
+    Session session;
+    session.console.clockScript = {1234.5f};
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0 && i + 1 < size) {
+            session.console.keys.push_back(std::string(1, '\0') + char(data[++i]));
+        } else {
+            session.console.keys.emplace_back(1, data[i] == '/' ? '\\' : char(data[i]));
+        }
+    }
+    int status = -1;
+    try {
+        status = RunProgram(session);
+    } catch (const ScriptEnded&) {
+    }
+    const Console& c = session.console;
+    if (c.row < 1 || c.row > kRows || c.column < 1 || c.column > kColumns + 1) std::abort();
+    if (status == kExitError && session.failure.rfind("invalid", 0) == 0) {
+        std::fprintf(stderr, "console misuse: %s\n", session.failure.c_str());
+        std::abort();
+    }
+    return 0;
+}
