@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <random>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,4 +247,109 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
     EXPECT_EQ(run("--png " + ShellQuote(dir.File("out.png")) + " " + ShellQuote(dir.File("bad.mec")), out), 1);
     EXPECT_NE(out.find("bad.mec:2: '[' without a closing ']'"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("out.png")).substr(1, 3), "PNG");
+}
+
+TEST_F(TerminalTest, TypedLinesSurviveSignalsMidBody) {
+    for (const char* signal : {"TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        std::remove(dir.File("MAX/sig.mec").c_str());
+        Tmux t(Command());
+        PastTitle(t);
+        for (const char* answer : {"c:\\max\\sig.mec", "", "n", "7", "1", "7", "n"}) {
+            t.Literal(answer);
+            if (std::string(answer) != "n") t.Keys("Enter");
+        }
+        ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
+        t.Literal("kept one");
+        t.Keys("Enter");
+        t.Literal("kept two");
+        t.Keys("Enter");
+        t.Literal("half typed");
+        ASSERT_TRUE(t.WaitFor("half typed"));
+        ASSERT_EQ(system(("pkill -" + std::string(signal) + " -P " + t.Query("#{pane_pid}")).c_str()), 0);
+        ASSERT_TRUE(t.WaitFor("status="));
+        const std::string file = ReadFile(dir.File("MAX/sig.mec"));
+        EXPECT_NE(file.find("[gray] kept one "), std::string::npos);
+        EXPECT_NE(file.find("[gray] kept two "), std::string::npos);
+        EXPECT_EQ(file.find("half typed"), std::string::npos);
+        EXPECT_EQ(t.Query("#{alternate_on}"), "0");
+        EXPECT_EQ(t.Query("#{cursor_flag}"), "1");
+    }
+}
+
+TEST_F(TerminalTest, EndOfInputEndsTheRunPromptly) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    fcntl(master, F_SETFD, FD_CLOEXEC);  // or the tmux server would keep it open
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    // Keys come from a second terminal; output goes to the pane.
+    Tmux t("cd " + ShellQuote(dir.path) + " && TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " " +
+           ShellQuote(kBinary) + " < " + slave + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.WaitFor("to Continue")) << t.Capture();
+    ASSERT_EQ(write(master, "xy\n", 3), 3);  // that terminal is in line mode: the program set up the pane
+    ASSERT_TRUE(t.WaitFor("Q alone Quits"));
+    close(master);  // the terminal goes away
+    ASSERT_TRUE(t.WaitFor("status=1", 5));
+    EXPECT_NE(t.Capture().find("the terminal went away"), std::string::npos);
+}
+
+TEST_F(TerminalTest, KeyStormsNeverReachTheFieldsOrTheFile) {
+    Tmux t(Command());
+    PastTitle(t);
+    std::mt19937 random(20261222);
+    // Bytes a storm may hold: anything but the keys that end a field or the run.
+    std::vector<int> bytes;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n' && b != 3 && b != 0x1a && b != 0x1c && b != 0x7f && b != 8) bytes.push_back(b);
+    const auto storm = [&](int count) {
+        std::string hex;
+        for (int i = 0; i < count; ++i) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "%02x ", bytes[random() % bytes.size()]);
+            hex += byte;
+            if (i % 7 == 0) hex += "1b 5b ";  // escape sequences cut in the middle
+        }
+        t.Hex(hex);
+        t.Keys("F1 F5 F12 Up Down PageUp Home End IC DC F1 F1 F1");
+        t.Literal("Grüße ☺ 中文 ╔═╗");
+    };
+    storm(400);
+    t.Literal(std::string(5000, 'P'));  // a long paste
+    ASSERT_TRUE(t.WaitFor("PPPPPPPPPP"));
+    const std::u32string field = Utf32(t.Line(5));
+    ASSERT_GE(field.size(), 51u);
+    for (size_t i = 0; i < 50; ++i) EXPECT_TRUE(field[i] >= 32 && field[i] <= 126) << i;
+    EXPECT_EQ(field[50], U'_');  // full: the mark stands right of the field
+    // Still responsive: clear the field and answer.
+    for (int i = 0; i < 6; ++i) t.Keys("BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace BSpace");
+    t.Literal("c:\\max\\storm.mec");
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("extra MECCA code"));
+    t.Keys("Enter");
+    t.Literal("n");
+    ASSERT_TRUE(t.WaitFor("your text to be:"));
+    for (const char* answer : {"7", "1", "7"}) {
+        t.Literal(answer);
+        t.Keys("Enter");
+    }
+    ASSERT_TRUE(t.WaitFor("pause in your bulletin"));
+    t.Literal("n");
+    ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
+    storm(300);
+    t.Literal(std::string(200, 'B'));
+    t.Keys("Enter");
+    t.Literal("q");
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("status=0", 20));
+    const std::string file = ReadFile(dir.File("MAX/storm.mec"));
+    const size_t at = file.find("\r\n[lightgray]");  // not written: line colour 7 is [gray]
+    EXPECT_EQ(at, std::string::npos);
+    const std::string start = "\r\n[gray]\xB3[gray] ";
+    const size_t body = file.find(start);
+    ASSERT_NE(body, std::string::npos);
+    const std::string text = file.substr(body + start.size(), 75);
+    for (char ch : text) EXPECT_TRUE(ch >= 32 && ch <= 126) << int((unsigned char)ch);
+    EXPECT_EQ(file.substr(body + start.size() + 75, 10), " [gray]\xB3\r\n");
 }

@@ -428,6 +428,13 @@ void TerminalOpen(Console& console) {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Ctrl-S and Ctrl-Q are keys here, not flow control that freezes the screen.
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~tcflag_t(IXON);
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+    def_prog_mode();
     // Keys are read through a window that is never drawn; the screen is ours.
     terminal.input = newwin(1, 1, 0, 0);
     keypad(terminal.input, TRUE);
