@@ -18,6 +18,30 @@ std::string Contents(int fd) {
     return bytes;
 }
 
+// The line-reader rules, one byte at a time: the copy must match this.
+std::string Reference(const std::string& text) {
+    std::string out, line;
+    bool open = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\x1A') break;
+        if (ch == '\0') continue;
+        if (ch == '\r' && !(!line.empty() && line.back() == '\n')) {
+            out += line + "\r\n";
+            line.clear();
+            open = false;
+            size_t next = i + 1;
+            while (next < text.size() && text[next] == '\0') ++next;
+            if (next < text.size() && text[next] == '\n') i = next;
+            continue;
+        }
+        line += ch;
+        open = true;
+    }
+    if (open) out += line + "\r\n";
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // input without data gives an empty copy.
     if (copy.find('\0') != std::string::npos || copy.find('\x1A') != std::string::npos) std::abort();
     if (anyData != !copy.empty()) std::abort();
+    if (copy != Reference(std::string(reinterpret_cast<const char*>(data), size))) std::abort();
     if (!copy.empty() && copy.substr(copy.size() - 2) != "\r\n") std::abort();
     return 0;
 }

@@ -139,9 +139,12 @@ TEST(BulletinFile, HeaderCopyRules) {
         {"high bytes pass", "\xC9\xCD\r\n", "\xC9\xCD\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Copy(dir, c.in), c.out) << c.name;
-    // A CR LF pair split across read chunks still counts as one line end.
-    std::string big(65535, 'x');
+    // Pairs split across the copy's 256 KiB reads keep their meaning.
+    const std::string big((1 << 18) - 1, 'x');
     EXPECT_EQ(Copy(dir, big + "\r\ny"), big + "\r\ny\r\n");
+    EXPECT_EQ(Copy(dir, big + "\ry\r\n"), big + "\r\ny\r\n");
+    EXPECT_EQ(Copy(dir, big.substr(1) + "\n\ry\r\n"), big.substr(1) + "\n\ry\r\n");
+    EXPECT_EQ(Copy(dir, big + "\n\r\n"), big + "\n\r\n\r\n");
 }
 
 TEST(BulletinFile, FailuresOfTheFileSystem) {

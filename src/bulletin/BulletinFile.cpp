@@ -1,6 +1,8 @@
 #include "bulletin/BulletinFile.h"
 
+#include <array>
 #include <cerrno>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,20 +55,64 @@ std::string BodyLine(const BulletinOptions& o, const std::string& text) {
            Spaces(kBodyWidth - (long long)text.size()) + " " + o.lineColourToken + o.borderSide;
 }
 
+// True when the chunk copies unchanged: no NUL, no Ctrl-Z, and every CR that
+// ends a line has its LF right after it. A CR right after a LF that is data
+// (not the LF of a CR LF pair) is data itself. endsLine tells whether the
+// chunk ends with a line end.
+bool CopiesUnchanged(const char* p, size_t n, bool afterLf, bool& endsLine) {
+    if (n < 2 || std::memchr(p, '\0', n) || std::memchr(p, '\x1A', n)) return false;
+    const char* const end = p + n;
+    const char* lastLineEnd = nullptr;
+    for (const char* cr = static_cast<const char*>(std::memchr(p, '\r', n)); cr;
+         cr = cr + 1 < end ? static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(end - cr - 1))) : nullptr) {
+        const bool dataCr = cr == p ? afterLf : cr[-1] == '\n' && !(cr - 2 >= p && cr - 2 == lastLineEnd);
+        if (dataCr) continue;
+        if (cr + 1 == end || cr[1] != '\n') return false;
+        lastLineEnd = cr;
+    }
+    endsLine = lastLineEnd == end - 2;
+    return true;
+}
+
 void CopyHeader(int fromFd, int toFd, const std::string& toName) {
-    char in[65536];
+    // Only four bytes need a decision; runs of all others are copied whole.
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char ch : {'\0', '\n', '\r', '\x1A'}) table[ch] = true;
+        return table;
+    }();
+    std::vector<char> in(size_t(1) << 18);
     std::string out;
-    out.reserve(sizeof in * 2);
+    out.reserve(in.size() * 2);
     bool afterLf = false, afterLineEndCr = false, lineOpen = false;
     for (bool ended = false; !ended;) {
-        const ssize_t n = read(fromFd, in, sizeof in);
+        const ssize_t n = read(fromFd, in.data(), in.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             FileFailure("cannot read header", "");
         }
         if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            const char ch = in[i];
+        const char* p = in.data();
+        const char* const end = p + n;
+        bool endsLine = false;
+        if (!afterLineEndCr && CopiesUnchanged(p, size_t(n), afterLf, endsLine)) {
+            // The usual header: CR LF lines. Written as read.
+            WriteAll(toFd, p, size_t(n), toName);
+            lineOpen = !endsLine;
+            afterLf = end[-1] == '\n' && !endsLine;
+            continue;
+        }
+        while (p < end) {
+            const char* run = p;
+            while (run < end && !special[(unsigned char)*run]) ++run;
+            if (run > p) {
+                out.append(p, size_t(run - p));
+                lineOpen = true;
+                afterLf = afterLineEndCr = false;
+                p = run;
+                continue;
+            }
+            const char ch = *p++;
             if (ch == '\x1A') {
                 ended = true;
                 break;
