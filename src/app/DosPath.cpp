@@ -8,21 +8,6 @@
 
 namespace {
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char ch : path) {
-        if (ch == '\\' || ch == '/') {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += ch;
-        }
-    }
-    if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
 // The entry of directory whose name equals name without regard to letter case;
 // an exact match wins, and a missing entry keeps the name as typed.
 std::string MatchEntry(const std::string& directory, const std::string& name) {
@@ -77,7 +62,7 @@ std::string ResolveDosPath(const std::string& dosPath) {
 
     // Apply "." and ".."; a drive-rooted path never climbs above its drive.
     std::vector<std::string> parts;
-    for (const std::string& part : SplitComponents(rest)) {
+    for (const std::string& part : SplitFields(rest, "\\/")) {
         if (part == ".") continue;
         if (part == "..") {
             if (!parts.empty() && parts.back() != "..") parts.pop_back();

@@ -12,35 +12,20 @@ namespace {
 int DrawFrame(Console& console, const BulletinOptions& o) {
     ClearScreen(console);
     if (o.hasTitle == 1) {
-        SetColours(console, o.lineColour);
-        MoveCursor(console, 5, 1);
-        PrintLine(console, o.titleBoxTop);
+        PrintAt(console, 5, 1, o.lineColour, o.titleBoxTop);
         SetColours(console, 11);
         PrintCentred(console, 2, BodyEntryMessage());
-        SetColours(console, o.lineColour);
-        MoveCursor(console, 6, 8);
-        PrintLine(console, o.borderSide);
-        MoveCursor(console, 6, 72);
-        PrintLine(console, o.borderSide);
-        SetColours(console, o.textColour);
-        MoveCursor(console, 6, 10);
-        PrintLine(console, TitleField(o.title));
-        MoveCursor(console, 7, 1);
-        SetColours(console, o.lineColour);
-        PrintLine(console, o.borderTop);
-        MoveCursor(console, 25, 1);
-        SetColours(console, o.lineColour);
-        PrintLine(console, o.borderBottom);
+        PrintAt(console, 6, 8, o.lineColour, o.borderSide);
+        PrintAt(console, 6, 72, o.lineColour, o.borderSide);
+        PrintAt(console, 6, 10, o.textColour, TitleField(o.title));
+        PrintAt(console, 7, 1, o.lineColour, o.borderTop);
+        PrintAt(console, 25, 1, o.lineColour, o.borderBottom);
         return 7;
     }
     SetColours(console, 11);
     PrintCentred(console, 2, BodyEntryMessage());
-    SetColours(console, o.lineColour);
-    MoveCursor(console, 5, 1);
-    PrintLine(console, o.borderTop);
-    MoveCursor(console, 24, 1);
-    SetColours(console, o.lineColour);
-    PrintLine(console, o.borderBottom);
+    PrintAt(console, 5, 1, o.lineColour, o.borderTop);
+    PrintAt(console, 24, 1, o.lineColour, o.borderBottom);
     return 5;
 }
 
@@ -58,9 +43,7 @@ void WriteBulletin(Session& session) {
     WriteHead(file, o);
     int inputRow = DrawFrame(console, o);
     for (int line = 1; line <= kBodyLineLimit; ++line, ++inputRow) {
-        SetColours(console, 3);
-        MoveCursor(console, inputRow, 1);
-        PrintLine(console, "> ");
+        PrintAt(console, inputRow, 1, 3, "> ");
         MoveCursor(console, inputRow, 3);
         EditLine(console, kBodyWidth, o.textColour, 0, 31);
         if (console.inputLine == "q" || console.inputLine == "Q") break;

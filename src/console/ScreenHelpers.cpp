@@ -2,6 +2,12 @@
 
 #include "console/Text.h"
 
+void PrintAt(Console& console, int row, int column, int colour, const std::string& text) {
+    SetColours(console, colour);
+    MoveCursor(console, row, column);
+    PrintLine(console, text);
+}
+
 void PrintCentred(Console& console, int row, const std::string& text) {
     const int column = int(RoundToWhole(40.0 - (double(text.size()) / 2.0 + 0.5)));
     MoveCursor(console, row, column);

@@ -146,3 +146,18 @@ Order CompareText(const std::string& a, const std::string& b) {
     const int c = a.compare(b);  // std::string compares chars as unsigned bytes
     return c < 0 ? Order::Less : c > 0 ? Order::Greater : Order::Equal;
 }
+
+std::vector<std::string> SplitFields(const std::string& text, const std::string& separators) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char ch : text) {
+        if (separators.find(ch) != std::string::npos) {
+            if (!field.empty()) fields.push_back(field);
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    if (!field.empty()) fields.push_back(field);
+    return fields;
+}

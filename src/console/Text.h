@@ -2,6 +2,7 @@
 // things land on the screen and in the file. Texts are CP437 byte strings.
 #pragma once
 #include <string>
+#include <vector>
 
 enum class Order { Less, Equal, Greater };
 
@@ -17,3 +18,5 @@ std::string Spaces(long long n);
 std::string CharacterOf(int code);
 int CodeOf(const std::string& text);
 Order CompareText(const std::string& a, const std::string& b);
+// The non-empty pieces of text between any of the separator characters.
+std::vector<std::string> SplitFields(const std::string& text, const std::string& separators);

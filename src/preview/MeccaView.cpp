@@ -30,21 +30,6 @@ std::string Lower(const std::string& text) {
     return lower;
 }
 
-std::vector<std::string> Tokens(const std::string& inside) {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (char ch : inside) {
-        if (ch == ' ' || ch == '\t') {
-            if (!token.empty()) tokens.push_back(token);
-            token.clear();
-        } else {
-            token += ch;
-        }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    return tokens;
-}
-
 bool AllDigits(const std::string& token) {
     for (char ch : token)
         if (!std::isdigit((unsigned char)ch)) return false;
@@ -124,7 +109,7 @@ std::vector<MeccaProblem> ShowMecca(Console& console, const std::string& source,
             const size_t close = source.find_first_of("]\n", i + 1);
             if (close == std::string::npos || source[close] == '\n')
                 return {{line, "'[' without a closing ']'"}};
-            ApplyTokens(console, Tokens(source.substr(i + 1, close - i - 1)), interactive);
+            ApplyTokens(console, SplitFields(source.substr(i + 1, close - i - 1), " \t"), interactive);
             i = close + 1;
         } else {
             PrintText(console, std::string(1, ch));

@@ -19,20 +19,14 @@ const std::string kLineColourHeading =
 const std::string kBorderHeading =
     "                Select which border you'd like to use :                         ";
 
-// A blue input bar of width + 1 cells at row, column 1, then the field on it.
-const std::string& EditOnBar(Console& console, int row, int width, int barColour) {
+// A blue input bar of width + 1 cells, then a light cyan field on it.
+const std::string& EditOnBar(Console& console, int row, int column, int width, int barColour = 11) {
     SetColours(console, barColour, 1);
-    MoveCursor(console, row, 1);
+    MoveCursor(console, row, column);
     PrintLine(console, Spaces(width + 1));
-    MoveCursor(console, row, 1);
+    MoveCursor(console, row, column);
     EditLine(console, width, 11, 1, 31);
     return console.inputLine;
-}
-
-void PrintAt(Console& console, int row, int column, int colour, const std::string& text) {
-    SetColours(console, colour);
-    MoveCursor(console, row, column);
-    PrintLine(console, text);
 }
 
 // What the output path screen decided.
@@ -48,7 +42,7 @@ PathAnswer AskOutputPath(Session& session) {
     PrintLine(console, "Example: C:\\MAX\\MISC\\BULLETIN.MEC");
     SetColours(console, 12);
     PrintLine(console, "NOTE: Include .MEC extension!");
-    const std::string typed = EditOnBar(console, 5, 50, 11);
+    const std::string typed = EditOnBar(console, 5, 1, 50);
     if (typed.empty()) return PathAnswer::Again;
     session.options.outputPath = typed;
     if (UpperCase(typed) == "Q") return PathAnswer::Quit;
@@ -63,7 +57,7 @@ void AskExtraLine(Session& session) {
     PrintLine(console, "Now type in any extra MECCA code to add to the end of the file.");
     PrintLine(console, "For example:  [display]misc\\filechek");
     PrintLine(console, "You get 1 line; just press enter for none.");
-    session.options.extraMeccaLine = EditOnBar(console, 5, 50, 14);
+    session.options.extraMeccaLine = EditOnBar(console, 5, 1, 50, 14);
 }
 
 void ShowTitleQuestion(Session& session) {
@@ -92,7 +86,7 @@ void AskTitle(Session& session) {
         SetColours(console, 14);
         PrintLine(console, "");
         PrintLine(console, "Title :");
-        const std::string typed = EditOnBar(console, 5, 60, 11);
+        const std::string typed = EditOnBar(console, 5, 1, 60);
         if (!typed.empty()) {
             session.options.title = TrimRight(TrimLeft(typed));
             return;
@@ -112,12 +106,7 @@ const ColourEntry& AskColour(Console& console, const std::string& heading) {
         PrintLine(console, "");
         SetColours(console, 14);
         PrintLine(console, "Choice : ");
-        SetColours(console, 11, 1);
-        MoveCursor(console, 19, 10);
-        PrintLine(console, Spaces(3));
-        MoveCursor(console, 19, 10);
-        EditLine(console, 2, 11, 1, 31);
-        const double number = TextToNumber(console.inputLine);
+        const double number = TextToNumber(EditOnBar(console, 19, 10, 2));
         if (number > 15 || number < 1) continue;
         return ColourTokenTable[RoundToWhole(number) - 1];
     }
@@ -129,12 +118,7 @@ void AskBorder(Session& session) {
         ShowBanner(console, kBorderHeading);
         for (int style = 1; style <= 4; ++style) PrintAt(console, 2 + 2 * style, 1, 11, BorderSample(style));
         PrintAt(console, 12, 1, 14, "Choice : ");
-        SetColours(console, 11, 1);
-        MoveCursor(console, 12, 10);
-        PrintLine(console, Spaces(2));
-        MoveCursor(console, 12, 10);
-        EditLine(console, 1, 11, 1, 31);
-        const double number = TextToNumber(console.inputLine);
+        const double number = TextToNumber(EditOnBar(console, 12, 10, 1));
         if (number > 4 || number < 1) continue;
         const BorderStrings b = BorderStyle(int(RoundToWhole(number)), session.options.hasTitle == 1);
         session.options.borderTop = b.top;

@@ -63,9 +63,7 @@ const Piece kPrompt[] = {
 };
 
 void PrintPiece(Console& console, const Piece& piece) {
-    if (piece.colour >= 0) SetColours(console, piece.colour);
-    MoveCursor(console, piece.row, piece.column);
-    PrintLine(console, piece.text);
+    PrintAt(console, piece.row, piece.column, piece.colour >= 0 ? piece.colour : console.fg, piece.text);
 }
 
 constexpr uint32_t kSeedMask = 0xFFFFFF;
