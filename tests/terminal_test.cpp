@@ -353,3 +353,23 @@ TEST_F(TerminalTest, KeyStormsNeverReachTheFieldsOrTheFile) {
     for (char ch : text) EXPECT_TRUE(ch >= 32 && ch <= 126) << int((unsigned char)ch);
     EXPECT_EQ(file.substr(body + start.size() + 75, 10), " [gray]\xB3\r\n");
 }
+
+TEST_F(TerminalTest, PlainLocaleAndEightColourTerminalsStillShowTheFrame) {
+    // LANG=C: the line-drawing set instead of UTF-8; TERM=screen: 8 colours, bright shown bold.
+    Tmux t(Command("LANG=C LC_ALL=C TERM=screen "));
+    PastTitle(t);
+    EXPECT_NE(t.Capture(true).find("\x1b[1m\x1b[33m\x1b[40mEnter FULL path"), std::string::npos) << t.Capture(true);
+    for (const char* answer : {"c:\\max\\plain.mec", "", "n", "7", "4", "7", "n"}) {
+        t.Literal(answer);
+        if (std::string(answer) != "n") t.Keys("Enter");
+    }
+    ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
+    // tmux keeps line-drawing cells as their letters and shows them with the set switched in.
+    EXPECT_EQ(t.Line(4).substr(0, 3), "lqq");
+    EXPECT_EQ(t.Line(23).substr(0, 3), "mqq");
+    EXPECT_NE(t.Capture(true).find("\x0elqq"), std::string::npos) << t.Capture(true);
+    t.Literal("q");
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+    EXPECT_NE(ReadFile(dir.File("MAX/plain.mec")).find("\r\n[gray]\xDA\xC4\xC4"), std::string::npos);
+}
