@@ -98,24 +98,31 @@ std::string SgrParameters(int fg, int bg) {
     return p;
 }
 
-// Switches colours with as few bytes as the change allows.
+// Switches colours with as few bytes as the change allows: only what differs
+// is sent (blink off is 25, bold off 22), a full reset only from an unknown state.
 void SetSgr(int fg, int bg) {
     if (fg == terminal.sgrFg && bg == terminal.sgrBg) return;
     const int oldFg = terminal.sgrFg;
-    const bool dropsAttribute = oldFg < 0 || (oldFg >= 16 && fg < 16) ||
-                                (!terminal.sixteenColours && (oldFg & 8) && !(fg & 8));
     std::string p;
-    if (dropsAttribute) {
+    if (oldFg < 0) {
         p = "0" + SgrParameters(fg, bg);
     } else {
-        const std::string now = SgrParameters(fg, bg);
-        if (fg >= 16 && oldFg < 16 && terminal.canBlink) p += ";5";
-        if ((fg & 15) != (oldFg & 15) || (!terminal.sixteenColours && (fg & 8) != (oldFg & 8))) {
-            const int f = fg & 15;
-            if (!terminal.sixteenColours && (f & 8) && !(oldFg & 8)) p += ";1";
-            p += ";" + std::to_string((terminal.sixteenColours && (f & 8) ? 90 : 30) + kAnsi[f & 7]);
+        const bool blink = fg >= 16 && terminal.canBlink, wasBlink = oldFg >= 16 && terminal.canBlink;
+        if (blink != wasBlink) p += blink ? ";5" : ";25";
+        const int f = fg & 15, oldF = oldFg & 15;
+        if (terminal.sixteenColours) {
+            if (f != oldF) p += ";" + std::to_string(((f & 8) ? 90 : 30) + kAnsi[f & 7]);
+            if (bg != terminal.sgrBg) p += ";" + std::to_string(((bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
+        } else {
+            if ((f & 8) != (oldF & 8)) p += (f & 8) ? ";1" : ";22";
+            if ((f & 7) != (oldF & 7)) p += ";" + std::to_string(30 + kAnsi[f & 7]);
+            if ((bg & 7) != (terminal.sgrBg & 7)) p += ";" + std::to_string(40 + kAnsi[bg & 7]);
         }
-        if (bg != terminal.sgrBg) p += ";" + std::to_string((terminal.sixteenColours && (bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
+        if (p.empty()) {  // a difference the terminal cannot show (blink without blink)
+            terminal.sgrFg = fg;
+            terminal.sgrBg = bg;
+            return;
+        }
         p.erase(0, 1);
     }
     terminal.out += "\x1b[" + p + "m";
