@@ -1,0 +1,287 @@
+#include "terminal/Screen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <curses.h>
+#include <cwchar>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "console/Cp437.h"
+
+ScreenState screen;
+
+void WriteOut() {
+    const char* data = screen.out.data();
+    size_t left = screen.out.size();
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the terminal is gone; reading will notice
+        data += n;
+        left -= size_t(n);
+    }
+    screen.out.clear();
+}
+
+namespace {
+
+// ANSI colour index of a console colour: console colours follow the PC order
+// (1 blue, 4 red), ANSI the other.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// SGR parameters for a colour pair, in a form that holds on its own.
+std::string SgrParameters(int fg, int bg) {
+    std::string p;
+    const bool blink = fg >= 16 && screen.canBlink;
+    fg &= 15;
+    if (blink) p += ";5";
+    if (screen.sixteenColours) {
+        p += ";" + std::to_string(((fg & 8) ? 90 : 30) + kAnsi[fg & 7]);
+        p += ";" + std::to_string(((bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
+    } else {
+        if (fg & 8) p += ";1";
+        p += ";" + std::to_string(30 + kAnsi[fg & 7]) + ";" + std::to_string(40 + kAnsi[bg & 7]);
+    }
+    return p;
+}
+
+// Switches colours with as few bytes as the change allows: only what differs
+// is sent (blink off is 25, bold off 22), a full reset only from an unknown state.
+void SetSgr(int fg, int bg) {
+    if (fg == screen.sgrFg && bg == screen.sgrBg) return;
+    const int oldFg = screen.sgrFg;
+    std::string p;
+    if (oldFg < 0) {
+        p = "0" + SgrParameters(fg, bg);
+    } else {
+        const bool blink = fg >= 16 && screen.canBlink, wasBlink = oldFg >= 16 && screen.canBlink;
+        if (blink != wasBlink) p += blink ? ";5" : ";25";
+        const int f = fg & 15, oldF = oldFg & 15;
+        if (screen.sixteenColours) {
+            if (f != oldF) p += ";" + std::to_string(((f & 8) ? 90 : 30) + kAnsi[f & 7]);
+            if (bg != screen.sgrBg) p += ";" + std::to_string(((bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
+        } else {
+            if ((f & 8) != (oldF & 8)) p += (f & 8) ? ";1" : ";22";
+            if ((f & 7) != (oldF & 7)) p += ";" + std::to_string(30 + kAnsi[f & 7]);
+            if ((bg & 7) != (screen.sgrBg & 7)) p += ";" + std::to_string(40 + kAnsi[bg & 7]);
+        }
+        if (p.empty()) {  // a difference the terminal cannot show (blink without blink)
+            screen.sgrFg = fg;
+            screen.sgrBg = bg;
+            return;
+        }
+        p.erase(0, 1);
+    }
+    screen.out += "\x1b[" + p + "m";
+    screen.sgrFg = fg;
+    screen.sgrBg = bg;
+}
+
+void MoveTo(int row, int column) {
+    if (screen.row == row && screen.column == column) return;
+    if (screen.row == row && screen.column > column && screen.column - column <= 3)
+        screen.out.append(size_t(screen.column - column), '\b');
+    else if (screen.row == row && screen.column > 0)
+        screen.out += "\x1b[" + std::to_string(column) + "G";
+    else
+        screen.out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    screen.row = row;
+    screen.column = column;
+}
+
+// DEC line-drawing characters for terminals without UTF-8.
+char LineDrawing(char32_t ch) {
+    switch (ch) {
+    case U'─': case U'═': return 'q';
+    case U'│': case U'║': return 'x';
+    case U'┌': case U'╔': case U'╒': case U'╓': return 'l';
+    case U'┐': case U'╗': case U'╕': case U'╖': return 'k';
+    case U'└': case U'╚': case U'╘': case U'╙': return 'm';
+    case U'┘': case U'╝': case U'╛': case U'╜': return 'j';
+    case U'┴': case U'╩': case U'╧': case U'╨': return 'v';
+    case U'┬': case U'╦': case U'╤': case U'╥': return 'w';
+    case U'├': case U'╠': case U'╞': case U'╟': return 't';
+    case U'┤': case U'╣': case U'╡': case U'╢': return 'u';
+    case U'┼': case U'╬': case U'╪': case U'╫': return 'n';
+    case U'░': case U'▒': case U'▓': return 'a';
+    case U'█': return '0';
+    default: return 0;
+    }
+}
+
+void AppendCharacter(char32_t ch) {
+    if (screen.utf8) {
+        char buffer[8];
+        mbstate_t state{};
+        const size_t n = wcrtomb(buffer, wchar_t(ch), &state);
+        if (n != size_t(-1)) screen.out.append(buffer, n);
+        else screen.out += '?';
+        return;
+    }
+    const char line = LineDrawing(ch);
+    if (bool(line) != screen.lineDrawing) {
+        screen.out += line ? "\x1b(0" : "\x1b(B";
+        screen.lineDrawing = bool(line);
+    }
+    screen.out += line ? line : ch >= 32 && ch < 127 ? char(ch) : ch == 0xA0 ? ' ' : '?';
+}
+
+// The cell as it is sent. Blanks keep their foreground too, so that a copy of
+// the screen (tmux capture-pane) carries the model's colours exactly.
+ShownCell Normalised(char32_t ch, int fg, int bg) {
+    return {ch, uint8_t(fg >= 16 && !screen.canBlink ? fg - 16 : fg), uint8_t(bg)};
+}
+
+void PaintCell(int row, int column, const ShownCell& want) {
+    ShownCell& cell = screen.shown[(row - 1) * kColumns + column - 1];
+    if (cell == want) return;
+    MoveTo(row, column);
+    SetSgr(want.fg, want.bg);
+    AppendCharacter(want.ch);
+    cell = want;
+    screen.column = column == kColumns ? 0 : column + 1;  // past the last column the cursor is unknown
+    if (screen.column == 0) screen.row = 0;
+}
+
+// Clears the terminal; afterwards every cell is believed blank on black
+// (with back-colour erase) or unknown, so the next paint sends all of it.
+void ClearTerminal() {
+    screen.sgrFg = screen.sgrBg = -1;
+    SetSgr(7, 0);
+    screen.out += "\x1b[H\x1b[2J";
+    screen.row = screen.column = 1;
+    screen.shown.fill(screen.backColourErase ? ShownCell{} : ShownCell{U'\0', 255, 255});
+}
+
+void ShowSizeNotice() {
+    ClearTerminal();
+    const std::string notice = "Tallowmire needs a terminal of 80x25; this one is " + std::to_string(COLS) + "x" +
+                               std::to_string(LINES) + ". Please enlarge it.";
+    screen.out += notice.substr(0, size_t(std::max(COLS, 1)));
+    screen.row = screen.column = 0;
+    screen.shown.fill(ShownCell{U'\0', 255, 255});
+    WriteOut();
+}
+
+// The terminal's cell size in pixels, where it tells; else the console's.
+void ReadCellSize() {
+    winsize size{};
+    screen.cellWidth = kCellWidth;
+    screen.cellHeight = kCellHeight;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col && size.ws_row && size.ws_xpixel && size.ws_ypixel) {
+        screen.cellWidth = size.ws_xpixel / size.ws_col;
+        screen.cellHeight = size.ws_ypixel / size.ws_row;
+    }
+}
+
+// Sends the changed part of the framebuffer as a picture. Sixel pictures land
+// at the cursor: a changed region goes to its cell, whole rows of three cells
+// so that sixel bands of six pixels line up; the whole screen goes top-left
+// without scrolling. Kitty pictures are sent whole, replacing the last one.
+void PresentPixels(Console& console) {
+    DirtyRect dirty = console.pixelsDirty;
+    console.pixelsDirty = DirtyRect{};
+    const bool full = screen.needsFullRepaint || !screen.imageShown;
+    if (full) {
+        ClearTerminal();
+        dirty = {0, 0, kPixelWidth - 1, kPixelHeight - 1};
+    }
+    if (dirty.Empty()) return;
+    if (screen.graphics == GraphicsProtocol::Kitty) {
+        MoveTo(1, 1);
+        screen.out += KittySequence(CutAndScale(console.pixels, 0, 0, kPixelWidth - 1, kPixelHeight - 1,
+                                                  screen.cellWidth, screen.cellHeight),
+                                      kColumns, kRows, 1);
+    } else {
+        int firstRow = dirty.y1 / kCellHeight, lastRow = dirty.y2 / kCellHeight;  // 0-based
+        firstRow -= firstRow % 3;
+        lastRow = std::min(kRows - 1, lastRow + 2 - lastRow % 3);
+        const int firstColumn = dirty.x1 / kCellWidth, lastColumn = dirty.x2 / kCellWidth;
+        const bool whole = full || lastRow == kRows - 1;
+        if (whole) {
+            firstRow = 0;
+            lastRow = kRows - 1;
+        }
+        const IndexedImage image = CutAndScale(console.pixels, firstColumn * kCellWidth, firstRow * kCellHeight,
+                                               (lastColumn + 1) * kCellWidth - 1, (lastRow + 1) * kCellHeight - 1,
+                                               screen.cellWidth, screen.cellHeight);
+        if (whole) {
+            screen.out += "\x1b[?80h";
+        } else {
+            screen.out += "\x1b[?80l";
+            MoveTo(firstRow + 1, firstColumn + 1);
+        }
+        screen.out += SixelSequence(image);
+        if (whole) screen.out += "\x1b[?80l";
+        screen.row = screen.column = 0;  // where the picture left it is not certain
+    }
+    screen.imageShown = true;
+    screen.needsFullRepaint = false;
+    WriteOut();
+}
+
+}  // namespace
+
+void Present(Console& console) {
+    if (screen.tooSmall) return ShowSizeNotice();
+    const bool graphics = console.mode == ScreenMode::Graphics;
+    if (graphics && screen.graphics != GraphicsProtocol::Cells) return PresentPixels(console);
+    if (screen.imageShown) {
+        // Back to text: the picture goes with a full clear.
+        if (screen.graphics == GraphicsProtocol::Kitty) screen.out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+        screen.imageShown = false;
+        screen.needsFullRepaint = true;
+    }
+    if (screen.needsFullRepaint) ClearTerminal();
+    const DirtyRect dirty = console.pixelsDirty;
+    if (graphics) console.pixelsDirty = DirtyRect{};
+    for (int row = 1; row <= kRows; ++row)
+        for (int column = 1; column <= kColumns; ++column) {
+            if (!graphics) {
+                const Cell& cell = CellAt(console, row, column);
+                PaintCell(row, column, Normalised(Cp437ToUnicode[cell.ch], cell.fg, cell.bg & 7));
+                continue;
+            }
+            CellLook& look = screen.graphicsCells[(row - 1) * kColumns + column - 1];
+            const int x0 = (column - 1) * kCellWidth, y0 = (row - 1) * kCellHeight;
+            const bool touched = !(x0 + kCellWidth - 1 < dirty.x1 || x0 > dirty.x2 || y0 + kCellHeight - 1 < dirty.y1 ||
+                                   y0 > dirty.y2);
+            if (screen.needsFullRepaint || touched) look = LookOfCell(console, row, column);
+            PaintCell(row, column, Normalised(look.ch, look.fg, look.bg));
+        }
+    screen.needsFullRepaint = false;
+    WriteOut();
+}
+
+void CheckSize() {
+    const bool small = LINES < kRows || COLS < kColumns;
+    ReadCellSize();
+    screen.needsFullRepaint = true;
+    screen.tooSmall = small;
+}
+
+void PrintFinalScreen(const Console& console) {
+    int last = console.row - 1;
+    for (int row = kRows; row > last; --row) {
+        bool blank = true;
+        for (int column = 1; column <= kColumns && blank; ++column) blank = CellAt(console, row, column).ch == ' ';
+        if (!blank) last = row;
+    }
+    screen.out = "\x1b[H\x1b[2J";
+    for (int row = 1; row <= last; ++row) {
+        int end = kColumns;
+        while (end > 0 && CellAt(console, row, end).ch == ' ' && (CellAt(console, row, end).bg & 7) == 0) --end;
+        screen.sgrFg = screen.sgrBg = -1;
+        for (int column = 1; column <= end; ++column) {
+            const Cell& cell = CellAt(console, row, column);
+            SetSgr(cell.fg, cell.bg & 7);
+            AppendCharacter(Cp437ToUnicode[cell.ch]);
+        }
+        if (screen.lineDrawing) screen.out += "\x1b(B";
+        screen.lineDrawing = false;
+        screen.out += "\x1b[0m\r\n";
+    }
+    WriteOut();
+}
+

@@ -1,0 +1,51 @@
+// What the terminal is believed to show, and the bytes that bring it up to
+// date with the console model: only changed cells, with the shortest cursor
+// moves and colour changes; pictures for the graphics screen where the
+// terminal can show them.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/Console.h"
+#include "terminal/CellArt.h"
+#include "terminal/Graphics.h"
+
+// What the terminal is believed to show in one cell.
+struct ShownCell {
+    char32_t ch = U' ';
+    uint8_t fg = 7;  // 16-31 blinking
+    uint8_t bg = 0;
+    bool operator==(const ShownCell&) const = default;
+};
+
+struct ScreenState {
+    bool utf8 = true;
+    bool sixteenColours = true;  // false: bright colours shown as bold
+    bool canBlink = false;
+    bool backColourErase = false;
+    bool tooSmall = false;
+    bool needsFullRepaint = true;
+    GraphicsProtocol graphics = GraphicsProtocol::Cells;
+    int cellWidth = kCellWidth, cellHeight = kCellHeight;  // the terminal's cell size in pixels
+    bool imageShown = false;                               // a picture covers the screen
+    std::array<ShownCell, kRows * kColumns> shown{};
+    int row = 0, column = 0;     // terminal cursor, 0 when unknown
+    int sgrFg = -1, sgrBg = -1;  // current colours; -1 when unknown
+    bool lineDrawing = false;    // DEC line-drawing character set selected
+    std::string out;             // bytes waiting to be written
+    std::array<CellLook, kRows * kColumns> graphicsCells{};
+};
+
+extern ScreenState screen;
+
+// Writes the bytes waiting in screen.out to the terminal.
+void WriteOut();
+// Brings the terminal up to date with the model.
+void Present(Console& console);
+// Takes note of the terminal's size (after a start or a resize): the next
+// Present repaints everything, or shows the size needed.
+void CheckSize();
+// Prints the model's text screen on the normal screen, so that it stays
+// visible after the program ends, with the cursor on the row below it.
+void PrintFinalScreen(const Console& console);
