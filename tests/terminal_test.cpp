@@ -373,3 +373,25 @@ TEST_F(TerminalTest, PlainLocaleAndEightColourTerminalsStillShowTheFrame) {
     ASSERT_TRUE(t.WaitFor("status=0"));
     EXPECT_NE(ReadFile(dir.File("MAX/plain.mec")).find("\r\n[gray]\xDA\xC4\xC4"), std::string::npos);
 }
+
+TEST_F(TerminalTest, CtrlZSuspendsAndFgRedraws) {
+    Tmux t("cd " + ShellQuote(dir.path) + " && TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) +
+           " PS1='prompt$ ' exec bash --norc --noprofile -i");
+    ASSERT_TRUE(t.WaitFor("prompt$"));
+    t.Literal(ShellQuote(kBinary));
+    t.Keys("Enter");
+    PastTitle(t);
+    t.Literal("abc");
+    ASSERT_TRUE(t.WaitFor("abc_"));
+    t.Keys("C-z");
+    ASSERT_TRUE(t.WaitFor("Stopped"));
+    EXPECT_EQ(t.Query("#{alternate_on}"), "0");
+    EXPECT_EQ(t.Query("#{cursor_flag}"), "1");
+    t.Literal("fg");
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("Enter FULL path"));
+    ASSERT_TRUE(t.WaitFor("abc_"));
+    EXPECT_EQ(t.Query("#{cursor_flag}"), "0");
+    t.Literal("d");
+    EXPECT_TRUE(t.WaitFor("abcd_"));
+}
