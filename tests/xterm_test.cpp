@@ -102,8 +102,9 @@ pid_t Spawn(const std::string& command) {
     return pid;
 }
 
-void Kill(pid_t pid) {
-    kill(-pid, SIGKILL);
+// SIGTERM, so that Xvfb removes its display lock on the way out.
+void Stop(pid_t pid) {
+    kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 }
 
@@ -133,7 +134,7 @@ TEST(Xterm, TitleScreenShowsPixelExactOverSixel) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         differing = Differences(ReadXwd(Capture(display)), expected);
     }
-    Kill(xterm);
-    Kill(server);
+    Stop(xterm);
+    Stop(server);
     EXPECT_EQ(differing, 0) << "pixels differing from the model's title screen";
 }
