@@ -11,6 +11,7 @@
 
 #include "console/Console.h"
 #include "console/Picture.h"
+#include "console/Text.h"
 
 namespace {
 
@@ -53,18 +54,13 @@ std::string ReadAnswers(int inFd, int milliseconds) {
     return answers;
 }
 
+// Sixel shows as attribute 4 in the Primary Device Attributes reply.
 bool HasSixelAttribute(const std::string& answers) {
     const size_t start = answers.find("\x1b[?");
     if (start == std::string::npos) return false;
     const size_t end = answers.find('c', start);
-    const std::string params = answers.substr(start + 3, end - start - 3);
-    size_t from = 0;
-    while (from <= params.size()) {
-        const size_t semi = params.find(';', from);
-        if (params.substr(from, semi - from) == "4") return true;
-        if (semi == std::string::npos) break;
-        from = semi + 1;
-    }
+    for (const std::string& attribute : SplitFields(answers.substr(start + 3, end - start - 3), ";"))
+        if (attribute == "4") return true;
     return false;
 }
 

@@ -30,20 +30,19 @@ namespace {
 // (1 blue, 4 red), ANSI the other.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// SGR codes of a foreground and a background colour. On terminals with 8
+// colours a bright foreground is its dark colour plus bold, and backgrounds
+// are dark.
+int ForegroundCode(int colour) { return (screen.sixteenColours && (colour & 8) ? 90 : 30) + kAnsi[colour & 7]; }
+int BackgroundCode(int colour) { return (screen.sixteenColours && (colour & 8) ? 100 : 40) + kAnsi[colour & 7]; }
+
 // SGR parameters for a colour pair, in a form that holds on its own.
 std::string SgrParameters(int fg, int bg) {
     std::string p;
-    const bool blink = fg >= 16 && screen.canBlink;
+    if (fg >= 16 && screen.canBlink) p += ";5";
     fg &= 15;
-    if (blink) p += ";5";
-    if (screen.sixteenColours) {
-        p += ";" + std::to_string(((fg & 8) ? 90 : 30) + kAnsi[fg & 7]);
-        p += ";" + std::to_string(((bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
-    } else {
-        if (fg & 8) p += ";1";
-        p += ";" + std::to_string(30 + kAnsi[fg & 7]) + ";" + std::to_string(40 + kAnsi[bg & 7]);
-    }
-    return p;
+    if (!screen.sixteenColours && (fg & 8)) p += ";1";
+    return p + ";" + std::to_string(ForegroundCode(fg)) + ";" + std::to_string(BackgroundCode(bg));
 }
 
 // Switches colours with as few bytes as the change allows: only what differs
@@ -58,14 +57,9 @@ void SetSgr(int fg, int bg) {
         const bool blink = fg >= 16 && screen.canBlink, wasBlink = oldFg >= 16 && screen.canBlink;
         if (blink != wasBlink) p += blink ? ";5" : ";25";
         const int f = fg & 15, oldF = oldFg & 15;
-        if (screen.sixteenColours) {
-            if (f != oldF) p += ";" + std::to_string(((f & 8) ? 90 : 30) + kAnsi[f & 7]);
-            if (bg != screen.sgrBg) p += ";" + std::to_string(((bg & 8) ? 100 : 40) + kAnsi[bg & 7]);
-        } else {
-            if ((f & 8) != (oldF & 8)) p += (f & 8) ? ";1" : ";22";
-            if ((f & 7) != (oldF & 7)) p += ";" + std::to_string(30 + kAnsi[f & 7]);
-            if ((bg & 7) != (screen.sgrBg & 7)) p += ";" + std::to_string(40 + kAnsi[bg & 7]);
-        }
+        if (!screen.sixteenColours && (f & 8) != (oldF & 8)) p += (f & 8) ? ";1" : ";22";
+        if (ForegroundCode(f) != ForegroundCode(oldF)) p += ";" + std::to_string(ForegroundCode(f));
+        if (BackgroundCode(bg) != BackgroundCode(screen.sgrBg)) p += ";" + std::to_string(BackgroundCode(bg));
         if (p.empty()) {  // a difference the terminal cannot show (blink without blink)
             screen.sgrFg = fg;
             screen.sgrBg = bg;

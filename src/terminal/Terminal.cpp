@@ -1,11 +1,9 @@
 #include "terminal/Terminal.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,7 +16,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/Cp437.h"
 #include "console/Failure.h"
 #include "console/FrontEnd.h"
 #include "terminal/Graphics.h"
@@ -167,21 +164,28 @@ void TerminalOpen(Console& console) {
     CheckSize();
 }
 
-void TerminalClose(Console& console) {
-    if (!terminal.open) return;
-    console.live = false;
+namespace {
+
+// Plain colours again, and the terminal back in the modes it came in.
+void EndCurses() {
     screen.out += "\x1b[0m";
     WriteOut();
     endwin();
+}
+
+}  // namespace
+
+void TerminalClose(Console& console) {
+    if (!terminal.open) return;
+    console.live = false;
+    EndCurses();
     terminal.open = false;
     if (console.mode == ScreenMode::Text) PrintFinalScreen(console);
 }
 
 void TerminalAbandon() {
     if (!terminal.open) return;
-    screen.out += "\x1b[0m";
-    WriteOut();
-    endwin();
+    EndCurses();
     terminal.open = false;
 }
 
@@ -239,10 +243,8 @@ void FrontEndAnimationStep(Console& console) {
 
 void FrontEndHandOver(Console&) {
     if (!terminal.open) return;
-    screen.out += "\x1b[0m";
-    WriteOut();
     def_prog_mode();
-    endwin();
+    EndCurses();
     // The child starts on a cleared normal screen, at its top.
     const char clear[] = "\x1b[H\x1b[2J";
     ssize_t ignored = write(STDOUT_FILENO, clear, sizeof clear - 1);
