@@ -57,14 +57,7 @@ TEST(Run, MissingHeaderIsNoticedAfterTheLastQuestion) {
     SampleDrive drive;
     std::filesystem::remove(drive.Host("MAX/HEADER.MEC"));
     Session session;
-    session.console.keys = {"x", "y"};
-    Answer(session.console, "C:\\NEWS.MEC");
-    Answer(session.console, "");
-    QueueKeys(session.console, "n");
-    Answer(session.console, "1");
-    Answer(session.console, "1");
-    Answer(session.console, "1");
-    QueueKeys(session.console, "n");
+    QueueKeys(session.console, "xyC:\\NEWS.MEC\r\rn1\r1\r1\rn");
     EXPECT_EQ(RunScripted(session), 1);
     ExpectErrorScreen(session.console);
     EXPECT_EQ(ReadFile(drive.Host("NEWS.MEC")), "");
@@ -73,15 +66,7 @@ TEST(Run, MissingHeaderIsNoticedAfterTheLastQuestion) {
 TEST(Run, CompleteRunWritesHeaderAndBulletin) {
     SampleDrive drive("[cls]\r\n");
     Session session;
-    session.console.keys = {"x", "y"};
-    Answer(session.console, "c:\\max\\News.mec");
-    Answer(session.console, "");
-    QueueKeys(session.console, "n");
-    Answer(session.console, "15");
-    Answer(session.console, "2");
-    Answer(session.console, "9");
-    QueueKeys(session.console, "n");
-    Answer(session.console, "Q");
+    QueueKeys(session.console, "xyc:\\max\\News.mec\r\rn15\r2\r9\rnQ\r");
     EXPECT_EQ(RunScripted(session), 0);
     const std::string file = ReadFile(drive.Host("MAX/News.mec"));
     EXPECT_EQ(file.substr(0, 7), "[cls]\r\n");

@@ -217,10 +217,7 @@ TEST_F(TerminalTest, SampleConfigurationPreviewsTheNewBulletin) {
               "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\n" + kPreview + " \"$TALLOWMIRE_OUTPUT\" #\r\nend\r\n");
     Tmux t(Command());
     PastTitle(t);
-    for (const char* answer : {"c:\\news.mec\r", "\r", "n", "7\r", "4\r", "8\r", "n", "Hello preview\r", "q\r"}) {
-        t.Literal(std::string(answer).substr(0, std::string(answer).find('\r')));
-        if (std::string(answer).find('\r') != std::string::npos) t.Keys("Enter");
-    }
+    t.Type("c:\\news.mec\r\rn7\r4\r8\rnHello preview\rq\r");
     ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
     EXPECT_NE(t.Capture().find("Made with Tallowmire 1.01 by Kalderon (c) 2026"), std::string::npos);
     EXPECT_NE(t.Capture().find("Hello preview"), std::string::npos);
@@ -255,10 +252,7 @@ TEST_F(TerminalTest, TypedLinesSurviveSignalsMidBody) {
         std::remove(dir.File("MAX/sig.mec").c_str());
         Tmux t(Command());
         PastTitle(t);
-        for (const char* answer : {"c:\\max\\sig.mec", "", "n", "7", "1", "7", "n"}) {
-            t.Literal(answer);
-            if (std::string(answer) != "n") t.Keys("Enter");
-        }
+        t.Type("c:\\max\\sig.mec\r\rn7\r1\r7\rn");
         ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
         t.Literal("kept one");
         t.Keys("Enter");
@@ -330,10 +324,7 @@ TEST_F(TerminalTest, KeyStormsNeverReachTheFieldsOrTheFile) {
     t.Keys("Enter");
     t.Literal("n");
     ASSERT_TRUE(t.WaitFor("your text to be:"));
-    for (const char* answer : {"7", "1", "7"}) {
-        t.Literal(answer);
-        t.Keys("Enter");
-    }
+    t.Type("7\r1\r7\r");
     ASSERT_TRUE(t.WaitFor("pause in your bulletin"));
     t.Literal("n");
     ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
@@ -359,10 +350,7 @@ TEST_F(TerminalTest, PlainLocaleAndEightColourTerminalsStillShowTheFrame) {
     Tmux t(Command("LANG=C LC_ALL=C TERM=screen "));
     PastTitle(t);
     EXPECT_NE(t.Capture(true).find("\x1b[1m\x1b[33m\x1b[40mEnter FULL path"), std::string::npos) << t.Capture(true);
-    for (const char* answer : {"c:\\max\\plain.mec", "", "n", "7", "4", "7", "n"}) {
-        t.Literal(answer);
-        if (std::string(answer) != "n") t.Keys("Enter");
-    }
+    t.Type("c:\\max\\plain.mec\r\rn7\r4\r7\rn");
     ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
     // tmux keeps line-drawing cells as their letters and shows them with the set switched in.
     EXPECT_EQ(t.Line(4).substr(0, 3), "lqq");

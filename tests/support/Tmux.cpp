@@ -56,6 +56,15 @@ std::string Tmux::Line(int row) const {
 
 void Tmux::Keys(const std::string& keys) const { Run("send-keys " + keys); }
 void Tmux::Literal(const std::string& text) const { Run("send-keys -l " + ShellQuote(text)); }
+void Tmux::Type(const std::string& text) const {
+    size_t from = 0;
+    for (size_t enter; (enter = text.find('\r', from)) != std::string::npos; from = enter + 1) {
+        if (enter > from) Literal(text.substr(from, enter - from));
+        Keys("Enter");
+    }
+    if (from < text.size()) Literal(text.substr(from));
+}
+
 void Tmux::Hex(const std::string& hexBytes) const { Run("send-keys -H " + hexBytes); }
 
 void Tmux::Resize(int width, int height) const {

@@ -12,6 +12,7 @@ struct Tmux {
     std::string Line(int row) const;  // row 1-25, trailing blanks kept as tmux gives them
     void Keys(const std::string& keys) const;     // tmux key names, e.g. "Enter" or "C-c"
     void Literal(const std::string& text) const;  // text typed as it is
+    void Type(const std::string& text) const;     // text typed, each "\r" as the Enter key
     void Hex(const std::string& hexBytes) const;  // raw bytes, e.g. "1b 5b 41"
     void Resize(int width, int height) const;
     // Waits until the screen contains text; false after timeoutSeconds.
