@@ -1,0 +1,670 @@
+#include "mecca/Compiler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "app/DosPath.h"
+#include "mecca/SourceWords.h"
+
+namespace {
+
+constexpr size_t kBracketLimit = 1999;  // content bytes that make a bracket too long
+constexpr size_t kLabelNameLimit = 63;
+constexpr size_t kLabelLimit = 1000;
+constexpr size_t kForwardLimit = 149;   // forward references one label can hold
+constexpr uint8_t kRun = 0x19;
+
+struct ForwardReference {
+    size_t at;     // where the placeholder is
+    size_t order;  // where a message about it stands among the others
+    uint32_t file;
+    int line;
+};
+
+struct Label {
+    bool defined = false;
+    size_t offset = 0;
+    std::vector<ForwardReference> forward;
+};
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
+struct OrderedMessage {
+    size_t order;
+    MeccaMessage message;
+};
+
+// One compile of one source file, its [include]s within it.
+struct Compile {
+    Compile(MeccaRun& run, CompiledDisplay& display) : run(run), display(display) {}
+    MeccaRun& run;
+    CompiledDisplay& display;
+    size_t pos = 0;  // where the next byte goes; [on] can move it back
+    int colour = 7;
+    bool afterGoto = false;
+    std::unordered_map<std::string, Label> labels;
+    std::vector<FileId> open;  // the files being compiled, outermost first
+    std::vector<OrderedMessage> messages;
+    size_t order = 0;
+    // The run of equal text bytes not written yet.
+    int runByte = -1;
+    size_t runLength = 0;
+    // Where the scanner is.
+    uint32_t file = 0;
+    int line = 1;
+    std::string content;  // the bracket being read, as written
+    std::string lower;    // ... lower-cased
+};
+
+// The words of one bracket, one at a time.
+struct BracketWords {
+    std::string_view text;
+    size_t at = 0;
+    int line = 1;
+};
+
+bool IsSeparator(char c, bool commaEnds) {
+    return c == ' ' || c == '\t' || c == '\n' || c == ';' || (commaEnds && c == ',');
+}
+
+// The next word and the line it starts on; false at the end of the bracket.
+bool NextWord(BracketWords& words, std::string_view& word, int& line, bool commaEnds = true) {
+    const std::string_view text = words.text;
+    while (words.at < text.size() && IsSeparator(text[words.at], commaEnds)) {
+        if (text[words.at] == '\n') ++words.line;
+        ++words.at;
+    }
+    if (words.at >= text.size()) return false;
+    const size_t start = words.at;
+    while (words.at < text.size() && !IsSeparator(text[words.at], commaEnds)) ++words.at;
+    word = text.substr(start, words.at - start);
+    line = words.line;
+    return true;
+}
+
+// ---- messages
+
+void Say(Compile& c, int line, bool error, std::string text, size_t order) {
+    c.messages.push_back({order, {c.display.files[c.file], line, error, std::move(text)}});
+}
+void Warn(Compile& c, int line, std::string text) { Say(c, line, false, std::move(text), c.order++); }
+void Fail(Compile& c, int line, std::string text) { Say(c, line, true, std::move(text), c.order++); }
+
+std::string Quoted(std::string_view word) { return "`" + std::string(word) + "'"; }
+
+// ---- output
+
+void Mark(Compile& c) {
+    std::vector<SourceMark>& marks = c.display.marks;
+    if (!marks.empty() && marks.back().file == c.file && marks.back().line == uint32_t(c.line) &&
+        marks.back().offset <= c.pos)
+        return;
+    while (!marks.empty() && marks.back().offset >= c.pos) marks.pop_back();
+    marks.push_back({uint32_t(c.pos), c.file, uint32_t(c.line)});
+}
+
+void Write(Compile& c, uint8_t byte) {
+    if (c.run.keepMarks) Mark(c);
+    std::string& bytes = c.display.bytes;
+    if (c.pos == bytes.size()) bytes.push_back(char(byte));
+    else bytes[c.pos] = char(byte);
+    ++c.pos;
+}
+
+void Write(Compile& c, std::string_view bytes) {
+    for (const char b : bytes) Write(c, uint8_t(b));
+}
+
+// A colour state as the compiler writes it: the short form from A0 up.
+void WriteColour(Compile& c, int v) {
+    Write(c, 0x16);
+    Write(c, 0x01);
+    if (v >= 0xA0) {
+        Write(c, uint8_t(v - 0x80));
+    } else {
+        Write(c, 0x10);
+        Write(c, uint8_t(v | 0x80));
+    }
+}
+
+// Count bytes 0A, 0D and 1A would read as line ends or an end of file.
+void WriteRunPiece(Compile& c, uint8_t byte, size_t n) {
+    if (n <= 3) {
+        for (size_t i = 0; i < n; ++i) Write(c, byte);
+        return;
+    }
+    if (n == 10 || n == 13 || n == 26) {
+        Write(c, byte);
+        --n;
+    }
+    Write(c, kRun);
+    Write(c, byte);
+    Write(c, uint8_t(n));
+}
+
+// Runs longer than a count byte holds are cut into pieces of 255.
+void FlushRun(Compile& c) {
+    if (c.runLength == 0) return;
+    size_t n = c.runLength;
+    for (; n > 255; n -= 255) WriteRunPiece(c, uint8_t(c.runByte), 255);
+    WriteRunPiece(c, uint8_t(c.runByte), n);
+    c.runByte = -1;
+    c.runLength = 0;
+}
+
+// ---- numbers
+
+bool IsDigits(std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// An all-digit word's value, held at 2^63 - 1 as the compiler's reading holds it.
+uint8_t DigitsValue(std::string_view word) {
+    unsigned long long value = 0;
+    for (const char ch : word) {
+        const unsigned digit = unsigned(ch - '0');
+        if (value > (ULLONG_MAX >> 1) / 10 || value * 10 + digit > (ULLONG_MAX >> 1)) return 0xFF;
+        value = value * 10 + digit;
+    }
+    return uint8_t(value);
+}
+
+// A number read as C's atoi reads one: a sign, digits, anything after ignored.
+long long LeadingNumber(std::string_view word, size_t* used = nullptr) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+    long long value = 0;
+    const size_t start = i;
+    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i)
+        value = value > (LLONG_MAX - 9) / 10 ? LLONG_MAX : value * 10 + (word[i] - '0');
+    if (used) *used = i == start ? 0 : i;
+    return negative ? -value : value;
+}
+
+// ---- words
+
+// One character and "below", "equal", "file", "line" or "xclude": a privilege test.
+char TestFormLetter(std::string_view word) {
+    if (word.size() < 5) return 0;
+    const std::string_view test = word.substr(1);
+    if (test == "below") return 'B';
+    if (test == "equal") return 'Q';
+    if (test == "file") return 'F';
+    if (test == "line") return 'L';
+    if (test == "xclude") return 'X';
+    return 0;
+}
+
+uint8_t Upper(char ch) { return uint8_t(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
+
+void WriteTestForm(Compile& c, char letter, char level) {
+    Write(c, 0x10);
+    Write(c, uint8_t(letter));
+    Write(c, Upper(level));
+}
+
+// The colour number of the word after on, fg or bg.
+int ArgumentColour(Compile& c, std::string_view word, int line) {
+    if (const int n = ColourNumber(word); n >= 0) return n;
+    if (FindSourceWord(word)) return -1;
+    Fail(c, line, "Invalid colour: " + Quoted(word));
+    return 7;
+}
+
+void DefineLabel(Compile& c, std::string_view name, int line) {
+    const std::string key(name.substr(0, kLabelNameLimit));
+    auto found = c.labels.find(key);
+    if (found == c.labels.end()) {
+        if (c.labels.size() >= kLabelLimit) {
+            Fail(c, line, "Too many symbols defined!");
+            return;
+        }
+        found = c.labels.emplace(key, Label{}).first;
+    }
+    found->second.defined = true;
+    found->second.offset = c.pos;
+}
+
+void CheckOffset(Compile& c, size_t offset, int line, size_t order) {
+    if (offset > 99999) Say(c, line, true, "label offset over 99999 (the file is too long for labels)", order);
+}
+
+void ReferenceLabel(Compile& c, std::string_view name, int line) {
+    if (!c.afterGoto) Warn(c, line, "Label reference " + Quoted(name) + " is not preceded by a `goto'.");
+    auto found = c.labels.find(std::string(name));
+    if (found == c.labels.end()) {
+        if (c.labels.size() >= kLabelLimit) {
+            Fail(c, line, "Too many symbols defined!");
+            return;
+        }
+        found = c.labels.emplace(std::string(name), Label{}).first;
+    }
+    Label& label = found->second;
+    if (label.defined) {
+        CheckOffset(c, label.offset, line, c.order++);
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%05zu", label.offset);
+        Write(c, digits);
+        return;
+    }
+    if (label.forward.size() >= kForwardLimit) {
+        Fail(c, line, "Too many references, label " + Quoted(name));
+        return;
+    }
+    label.forward.push_back({c.pos, c.order++, c.file, line});
+    Write(c, "?????");
+}
+
+// Undefined labels are reported at their first reference; the others'
+// placeholders get their offsets.
+void ResolveLabels(Compile& c) {
+    for (auto& [name, label] : c.labels) {
+        if (label.forward.empty()) continue;
+        if (!label.defined) {
+            const ForwardReference& first = label.forward.front();
+            c.messages.push_back({first.order, {c.display.files[first.file], first.line, true,
+                                                "Undefined symbol: " + Quoted(name)}});
+            continue;
+        }
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%05zu", label.offset);
+        for (const ForwardReference& ref : label.forward) {
+            if (label.offset > 99999)
+                c.messages.push_back({ref.order, {c.display.files[ref.file], ref.line, true,
+                                                  "label offset over 99999 (the file is too long for labels)"}});
+            std::string& bytes = c.display.bytes;
+            if (bytes.size() < ref.at + n) bytes.resize(ref.at + n);
+            bytes.replace(ref.at, n, digits, n);
+        }
+    }
+}
+
+void OnColour(Compile& c, BracketWords& words, int line) {
+    if (c.pos == 0) return;  // nothing to colour: the next word stands on its own
+    std::string_view word;
+    int wordLine;
+    if (!NextWord(words, word, wordLine)) {
+        Fail(c, line, "`on' without a colour");
+        return;
+    }
+    int y = ArgumentColour(c, word, wordLine);
+    if (y >= 8) {
+        Warn(c, wordLine, "Invalid background colour: " + std::string(word));
+        y -= 8;
+    }
+    std::string& bytes = c.display.bytes;
+    const uint8_t last = uint8_t(bytes[c.pos - 1]);
+    const int t = (last == 0x0D ? -1 : last) + 16 * y;
+    c.colour = t;
+    if (t < 0xA0) {
+        bytes[c.pos - 1] = char(t);
+    } else if (c.pos == 1) {
+        bytes[0] = char(t - 0x80);
+    } else {
+        bytes[c.pos - 2] = char(t - 0x80);
+        --c.pos;
+    }
+}
+
+void Compare(Compile& c, const SourceWord& op, BracketWords& words) {
+    std::string_view level, actionWord;
+    int line, actionLine;
+    if (!NextWord(words, level, line)) return;
+    int action = 0;
+    if (NextWord(words, actionWord, actionLine)) {
+        action = CompareAction(actionWord);
+        if (action < 0) {
+            Warn(c, actionLine, "Invalid action: " + Quoted(actionWord));
+            action = 0;
+        }
+    }
+    const CompareForm& form = CompareForms(CompareOp(op.number));
+    const std::string_view tests = action == 0 ? form.show : action == 1 ? form.skip : form.quit;
+    if (level[0] != '/')
+        for (const char letter : tests) WriteTestForm(c, letter, level[0]);
+    if (const size_t slash = level.find('/'); slash != std::string_view::npos) {
+        const bool keysOn = action == 1 ? (op.number == kNe || op.number == kLt || op.number == kLe)
+                                        : (op.name == "eq" || op.name == "ge" || op.name == "gt");
+        Write(c, "\x17\x6b");
+        Write(c, keysOn ? 'I' : 'N');
+        for (const char key : level.substr(slash + 1))
+            if ((key >= '1' && key <= '8') || (key >= 'a' && key <= 'z')) Write(c, Upper(key));
+        Write(c, ' ');
+    }
+    if (action == 2 && form.quitCode) Write(c, "\x0f\x51\x0d\x0a");
+}
+
+void IfTime(Compile& c, const SourceWord& word, BracketWords& words, int line) {
+    std::string_view op, time;
+    int opLine, timeLine;
+    const bool haveOp = NextWord(words, op, opLine);
+    if (!haveOp || !NextWord(words, time, timeLine)) {
+        Fail(c, line, "`iftime' needs an operator and a time");
+        return;
+    }
+    const int number = TimeOperator(op);
+    if (number == 0) {
+        Fail(c, opLine, "Invalid time token: " + Quoted(op) + "!");
+        return;
+    }
+    size_t used = 0, usedMinute = 0;
+    const long long hour = LeadingNumber(time, &used);
+    const long long minute = used && used < time.size() && time[used] == ':'
+                                 ? LeadingNumber(time.substr(used + 1), &usedMinute) : 0;
+    if (!used || !usedMinute) {
+        Fail(c, timeLine, "Invalid time format: " + Quoted(time) + "!");
+        return;
+    }
+    Write(c, word.bytes);
+    Write(c, uint8_t(number));
+    Write(c, uint8_t(hour + 1));
+    Write(c, uint8_t(minute + 1));
+}
+
+void MenuCommand(Compile& c, const SourceWord& word, std::string_view name, int line) {
+    long long number = name[0] >= '0' && name[0] <= '9' ? LeadingNumber(name) : MenuCommandNumber(name);
+    if (number < 0 && !(name[0] >= '0' && name[0] <= '9')) {
+        Warn(c, line, "Invalid menu command: " + Quoted(name) + "!");
+        number = LeadingNumber(name);
+    }
+    const unsigned value = unsigned(int(number)) & 0xFFFF;  // as a C int, then two bytes
+    Write(c, word.bytes);
+    Write(c, uint8_t(value >> 8));
+    Write(c, uint8_t(value));
+}
+
+void CompileText(Compile& c, std::string_view text);
+
+// The host file of an [include] or [copy] name, and the name it goes by in messages.
+bool IsRooted(std::string_view name) {
+    return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+}
+
+std::string IncludeName(const std::string& includer, std::string_view name) {
+    if (IsRooted(name)) return std::string(name);
+    const size_t slash = includer.find_last_of("/\\");
+    if (slash == std::string::npos) return std::string(name);
+    return includer.substr(0, slash) + "/" + std::string(name);
+}
+
+void Include(Compile& c, std::string_view word, int line) {
+    const std::string name = IncludeName(c.display.files[c.file], word);
+    const std::string host = ResolveDosPath(name);
+    struct stat info {};
+    std::string text;
+    if (stat(host.c_str(), &info) != 0 || !ReadRegularFile(host, text)) {
+        Fail(c, line, "Error opening " + Quoted(name) + " for input!");
+        return;
+    }
+    if (std::find(c.open.begin(), c.open.end(), FileId{info.st_dev, info.st_ino}) != c.open.end()) {
+        Fail(c, line, Quoted(name) + " includes itself");
+        return;
+    }
+    const uint32_t outerFile = c.file;
+    const int outerLine = c.line;
+    c.display.files.push_back(name);
+    c.file = uint32_t(c.display.files.size() - 1);
+    c.open.push_back({info.st_dev, info.st_ino});
+    c.pos = c.display.bytes.size();  // an include appends at the end of the output
+    CompileText(c, text);
+    c.open.pop_back();
+    c.file = outerFile;
+    c.line = outerLine;
+}
+
+void Copy(Compile& c, std::string_view name, int line) {
+    std::string bytes;
+    if (!ReadRegularFile(ResolveDosPath(std::string(name)), bytes)) {
+        Fail(c, line, "Error opening " + Quoted(name) + "!");
+        return;
+    }
+    for (const char b : bytes)
+        if (b != '\r') Write(c, uint8_t(b));
+}
+
+// What a known word does; the words it takes come from the rest of its bracket.
+void Act(Compile& c, const SourceWord& word, BracketWords& words, int line) {
+    c.afterGoto = word.kind == WordKind::Goto;
+    std::string_view arg;
+    int argLine;
+    switch (word.kind) {
+    case WordKind::Fixed:
+    case WordKind::Goto: Write(c, word.bytes); break;
+    case WordKind::Colour:
+        Write(c, word.bytes);
+        c.colour = word.number;
+        break;
+    case WordKind::Bright: WriteColour(c, c.colour |= 8); break;
+    case WordKind::Dim: WriteColour(c, c.colour &= ~8); break;
+    case WordKind::Steady: WriteColour(c, c.colour); break;
+    case WordKind::Foreground:
+        if (NextWord(words, arg, argLine))
+            WriteColour(c, c.colour = (c.colour & 0xF0) + ArgumentColour(c, arg, argLine));
+        break;
+    case WordKind::Background:
+        if (NextWord(words, arg, argLine))
+            WriteColour(c, c.colour = (c.colour & 0x8F) + 16 * ArgumentColour(c, arg, argLine));
+        break;
+    case WordKind::On: OnColour(c, words, line); break;
+    case WordKind::Save: c.run.savedColour = c.colour; break;
+    case WordKind::Restore: c.colour = c.run.savedColour; break;
+    case WordKind::Load:
+        c.colour = c.run.savedColour;
+        if (c.colour != -1) WriteColour(c, c.colour);
+        break;
+    case WordKind::Comment: words.at = words.text.size(); break;
+    case WordKind::Label:
+        if (!NextWord(words, arg, argLine)) break;
+        if (FindSourceWord(arg)) Fail(c, argLine, "Reserved word used as a token: " + Quoted(arg) + "!");
+        else DefineLabel(c, arg, argLine);
+        break;
+    case WordKind::Copy:
+        if (NextWord(words, arg, argLine)) Copy(c, arg, argLine);
+        else Fail(c, line, "Error opening `(null)'!");
+        break;
+    case WordKind::Include:
+        if (NextWord(words, arg, argLine)) Include(c, arg, argLine);
+        break;
+    case WordKind::FirstLetter:
+        if (!NextWord(words, arg, argLine)) break;
+        Write(c, word.bytes);
+        Write(c, Upper(arg[0]));
+        break;
+    case WordKind::Acs:
+        if (!NextWord(words, arg, argLine, false)) break;
+        Write(c, word.bytes);
+        Write(c, arg);
+        Write(c, ' ');
+        break;
+    case WordKind::MenuCommand:
+        if (NextWord(words, arg, argLine)) MenuCommand(c, word, arg, argLine);
+        break;
+    case WordKind::IfTime: IfTime(c, word, words, line); break;
+    case WordKind::TextSize: {
+        Write(c, word.bytes);
+        for (int i = 0; i < 2; ++i) Write(c, NextWord(words, arg, argLine) ? uint8_t(LeadingNumber(arg)) : 0xFF);
+        break;
+    }
+    case WordKind::Compare: Compare(c, word, words); break;
+    }
+}
+
+void CompileWord(Compile& c, std::string_view word, BracketWords& words, int line) {
+    const bool definition = word[0] == '/';
+    const std::string_view name = definition ? word.substr(1) : word;
+    if (IsDigits(name)) {
+        Write(c, DigitsValue(name));
+        return;
+    }
+    const SourceWord* known = FindSourceWord(name);
+    const char test = known ? 0 : TestFormLetter(name);
+    if (definition && (known || test)) Warn(c, line, "Reserved word used as a token: " + Quoted(name) + "!");
+    if (known) Act(c, *known, words, line);
+    else if (test) WriteTestForm(c, test, name[0]);
+    else if (definition) DefineLabel(c, name, line);
+    else ReferenceLabel(c, name, line);
+}
+
+// The bracket's content starts at from; returns where the text goes on.
+size_t CompileBracket(Compile& c, std::string_view text, size_t from) {
+    const int startLine = c.line;
+    std::string& content = c.content;
+    content.clear();
+    size_t k = from;
+    bool closed = false, tooLong = false;
+    while (k < text.size()) {
+        const char ch = text[k++];
+        if (ch == '\r') continue;
+        if (ch == '\n') ++c.line;
+        if (ch == ']') {
+            closed = true;
+            break;
+        }
+        if (content.size() == kBracketLimit) {  // this byte is lost, the rest is text
+            tooLong = true;
+            break;
+        }
+        content.push_back(ch);
+    }
+    if (content.size() >= kBracketLimit) tooLong = true;
+    if (!closed && !tooLong) {
+        Say(c, startLine, true, "`[' without a closing `]'", c.order++);
+        return text.size();
+    }
+    if (tooLong) {
+        std::string shown = content.substr(0, 60);
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        Fail(c, startLine, "Token too long: `" + shown + "...'");
+    }
+    c.lower = content;
+    for (char& ch : c.lower)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
+    BracketWords words{c.lower, 0, startLine};
+    std::string_view word;
+    int line;
+    while (NextWord(words, word, line)) CompileWord(c, word, words, line);
+    return k;
+}
+
+void CompileText(Compile& c, std::string_view text) {
+    c.line = 1;
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const uint8_t ch = uint8_t(text[i]);
+        if (ch == '\r') {
+            ++i;
+        } else if (ch == '\n') {
+            FlushRun(c);
+            Write(c, 0x0D);
+            Write(c, 0x0A);
+            ++c.line;
+            ++i;
+        } else if (ch == '[') {
+            FlushRun(c);
+            size_t j = i + 1;
+            while (j < n && text[j] == '\r') ++j;
+            if (j < n && text[j] == '[') {
+                Write(c, '[');
+                i = j + 1;
+            } else {
+                i = CompileBracket(c, text, j);
+            }
+        } else {
+            if (ch == c.runByte) {
+                ++c.runLength;
+            } else {
+                FlushRun(c);
+                c.runByte = ch;
+                c.runLength = 1;
+            }
+            ++i;
+        }
+    }
+    FlushRun(c);
+}
+
+CompiledDisplay Finish(Compile& c) {
+    ResolveLabels(c);
+    std::stable_sort(c.messages.begin(), c.messages.end(),
+                     [](const OrderedMessage& a, const OrderedMessage& b) { return a.order < b.order; });
+    for (OrderedMessage& m : c.messages) c.display.messages.push_back(std::move(m.message));
+    return std::move(c.display);
+}
+
+CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::string* text) {
+    CompiledDisplay display;
+    display.files.push_back(name);
+    Compile c{run, display};
+    std::string read;
+    if (!text) {
+        const std::string host = ResolveDosPath(name);
+        struct stat info {};
+        if (stat(host.c_str(), &info) != 0 || !ReadRegularFile(host, read)) {
+            display.messages.push_back({name, 0, true, "File not found: " + Quoted(name)});
+            return display;
+        }
+        c.open.push_back({info.st_dev, info.st_ino});
+        text = &read;
+    }
+    display.bytes.reserve(text->size() + text->size() / 8);
+    CompileText(c, *text);
+    return Finish(c);
+}
+
+}  // namespace
+
+bool HasErrors(const CompiledDisplay& display) {
+    return std::any_of(display.messages.begin(), display.messages.end(), [](const MeccaMessage& m) { return m.error; });
+}
+
+CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) { return Compile1(run, name, nullptr); }
+
+CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text) {
+    return Compile1(run, name, &text);
+}
+
+std::string FormatMessage(const MeccaMessage& m) {
+    std::string line = m.file;
+    if (m.line > 0) line += ":" + std::to_string(m.line);
+    return line + (m.error ? ": error: " : ": warning: ") + m.text;
+}
+
+bool ReadRegularFile(const std::string& hostPath, std::string& contents) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ok = false;
+    }
+    contents.clear();
+    if (ok) contents.reserve(size_t(info.st_size));
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        contents.append(buffer, size_t(n));
+    }
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}

@@ -1,0 +1,51 @@
+// The MECCA compiler: a source file (.mec) to the display file (.bbs) the
+// board plays, byte for byte as the Maximus compiler writes it, with its
+// messages tied to the source lines they are about.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MeccaMessage {
+    std::string file;  // the source as named, or an included file as it was opened
+    int line = 0;      // 0: about the file itself, not a line of it
+    bool error = false;  // the real compiler counts errors; warnings it only prints
+    std::string text;
+};
+
+// From offset on, the bytes come from that line of that file.
+struct SourceMark {
+    uint32_t offset, file, line;
+};
+
+// A compiled display file, with where its bytes came from.
+struct CompiledDisplay {
+    std::string bytes;
+    std::vector<MeccaMessage> messages;  // in the order of the source
+    std::vector<SourceMark> marks;       // kept only when asked for
+    std::vector<std::string> files;      // the names the marks refer to
+};
+
+bool HasErrors(const CompiledDisplay& display);
+
+// What carries over from one source file to the next in one run of the
+// compiler: the colour [save] stored.
+struct MeccaRun {
+    int savedColour = 0;
+    bool keepMarks = false;  // note the source line of every byte
+};
+
+// Compiles the named source file. The name is a DOS path as the program
+// resolves them (a host path passes as it is); [include] names are taken
+// beside it, [copy] names from the current folder.
+CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name);
+
+// Compiles source text held in memory, named name for messages and [include].
+CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text);
+
+// "FILE:LINE: error: TEXT", or "FILE: error: TEXT" for a message with no line.
+std::string FormatMessage(const MeccaMessage& message);
+
+// Reads a whole regular file; false (with errno set) for a missing one, a
+// directory, a FIFO or a device, without waiting on it.
+bool ReadRegularFile(const std::string& hostPath, std::string& contents);

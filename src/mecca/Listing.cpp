@@ -1,0 +1,130 @@
+#include "mecca/Listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "mecca/DisplayCodes.h"
+
+namespace {
+
+constexpr const char* kTimeOperators[] = {"?", "gt", "lt", "eq", "ne", "ge", "le"};
+
+std::string Hex(std::string_view bytes) {
+    std::string hex;
+    char two[4];
+    for (const char b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(b)));
+        if (!hex.empty()) hex += ' ';
+        hex += two;
+    }
+    return hex;
+}
+
+// Text as a C string literal would show it: printable ASCII, else \xNN.
+std::string Printable(std::string_view bytes) {
+    std::string text;
+    char escape[8];
+    for (const char b : bytes) {
+        const uint8_t u = uint8_t(b);
+        if (u == '"' || u == '\\') {
+            text += '\\';
+            text += b;
+        } else if (u >= 0x20 && u < 0x7F) {
+            text += b;
+        } else {
+            std::snprintf(escape, sizeof escape, "\\x%02x", u);
+            text += escape;
+        }
+    }
+    return text;
+}
+
+std::string Colour(uint8_t a, bool blinkBit) {
+    std::string meaning = "colour " + std::to_string(a & 0x0F) + " on " + std::to_string((a >> 4) & 7);
+    if (blinkBit && (a & 0x80)) meaning += " blink";
+    return meaning;
+}
+
+std::string Describe(const DisplayCode& code, std::string_view bytes) {
+    const std::string_view args = bytes.substr(std::min(code.bytes.size(), bytes.size()));
+    const std::string name(code.name);
+    auto at = [&](size_t i) { return i < args.size() ? uint8_t(args[i]) : 0; };
+    switch (code.args) {
+    case CodeArgs::None: return name;
+    case CodeArgs::Byte: return name + " \"" + Printable(args) + "\"";
+    case CodeArgs::Word: return name + " " + Printable(args);
+    case CodeArgs::Line: {
+        std::string_view line = args;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        return name + " " + Printable(line);
+    }
+    case CodeArgs::TwoThenLine:
+        return name + " " + std::to_string(at(0) * 256 + at(1)) + " " +
+               Printable(args.substr(std::min<size_t>(2, args.size())));
+    case CodeArgs::Colour: return args.size() >= 2 && at(0) == 0x10 ? Colour(at(1) & 0x7F, false) : Colour(at(0), true);
+    case CodeArgs::Run: return "run of " + std::to_string(at(1)) + " \"" + Printable(args.substr(0, 1)) + "\"";
+    case CodeArgs::TwoBytes: return name + " " + std::to_string(at(0)) + " " + std::to_string(at(1));
+    case CodeArgs::ThreeBytes:
+        if (code.name == "iftime") {
+            char time[16];
+            std::snprintf(time, sizeof time, "%d:%02d", int(at(1)) - 1, int(at(2)) - 1);
+            return name + " " + (at(0) <= 6 ? kTimeOperators[at(0)] : "?") + " " + time;
+        }
+        return name + " " + Hex(args);
+    case CodeArgs::FourBytes: return name + " " + Hex(args);
+    case CodeArgs::RepeatPattern: {
+        const size_t length = at(0);
+        const std::string_view pattern = args.substr(1, std::min(length, args.size() > 0 ? args.size() - 1 : 0));
+        return name + " \"" + Printable(pattern) + "\" " + std::to_string(at(1 + length)) + " times";
+    }
+    }
+    return name;
+}
+
+bool StartsCode(std::string_view rest) { return uint8_t(rest[0]) <= 0x1A && FindDisplayCode(rest); }
+
+// The source line of the byte at offset, or "".
+std::string SourceOf(const CompiledDisplay& display, size_t offset) {
+    const auto& marks = display.marks;
+    auto after = std::upper_bound(marks.begin(), marks.end(), offset,
+                                  [](size_t o, const SourceMark& m) { return o < m.offset; });
+    if (after == marks.begin()) return "";
+    const SourceMark& mark = *(after - 1);
+    return display.files[mark.file] + ":" + std::to_string(mark.line);
+}
+
+// Where the mark after offset starts, so that a text line keeps to one source line.
+size_t NextMark(const CompiledDisplay& display, size_t offset) {
+    const auto& marks = display.marks;
+    auto after = std::upper_bound(marks.begin(), marks.end(), offset,
+                                  [](size_t o, const SourceMark& m) { return o < m.offset; });
+    return after == marks.end() ? display.bytes.size() : after->offset;
+}
+
+}  // namespace
+
+std::string ListDisplay(const CompiledDisplay& display) {
+    const std::string_view bytes = display.bytes;
+    std::string listing;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const std::string_view rest = bytes.substr(i);
+        size_t length;
+        std::string meaning;
+        if (const DisplayCode* code = StartsCode(rest) ? FindDisplayCode(rest) : nullptr) {
+            length = std::max<size_t>(1, DisplayCodeLength(*code, rest));
+            meaning = Describe(*code, rest.substr(0, length));
+        } else {
+            const size_t end = std::min(bytes.size(), NextMark(display, i));
+            length = 1;
+            while (i + length < end && !StartsCode(bytes.substr(i + length))) ++length;
+            meaning = "text \"" + Printable(rest.substr(0, length)) + "\"";
+        }
+        std::string row = std::to_string(i) + "  " + Hex(rest.substr(0, length)) + "  " + meaning;
+        if (const std::string source = SourceOf(display, i); !source.empty()) row += "  " + source;
+        listing += row + "\n";
+        i += length;
+    }
+    return listing;
+}
