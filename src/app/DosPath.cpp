@@ -43,10 +43,12 @@ std::string DriveDirectory(char letter) {
     return data + "/tallowmire/drive_" + lower;
 }
 
-std::string ResolveDosPath(const std::string& dosPath) {
+std::string ResolveDosPath(const std::string& dosPath) { return ResolveDosPathIn("", dosPath); }
+
+std::string ResolveDosPathIn(const std::string& folder, const std::string& dosPath) {
     if (!dosPath.empty() && dosPath[0] == '/') return dosPath;
 
-    std::string base;  // host directory the components hang from; empty = current directory
+    std::string base = folder;  // host directory the components hang from; empty = current directory
     std::string rest = dosPath;
     bool rooted = false;
     const bool hasDrive = rest.size() >= 2 && rest[1] == ':' &&

@@ -12,3 +12,7 @@ std::string DriveDirectory(char letter);
 // is relative to the current directory. Existing components are matched
 // without regard to letter case; missing ones keep the case as typed.
 std::string ResolveDosPath(const std::string& dosPath);
+
+// Resolves a DOS path as ResolveDosPath does, except that a relative one is
+// taken inside the host directory folder (its own case as it stands).
+std::string ResolveDosPathIn(const std::string& folder, const std::string& dosPath);

@@ -54,7 +54,8 @@ struct Compile {
     int colour = 7;
     bool afterGoto = false;
     std::unordered_map<std::string, Label> labels;
-    std::vector<FileId> open;  // the files being compiled, outermost first
+    std::vector<FileId> open;        // the files being compiled, outermost first
+    std::vector<std::string> hosts;  // ... their host paths
     std::vector<OrderedMessage> messages;
     size_t order = 0;
     // The run of equal text bytes not written yet.
@@ -399,9 +400,15 @@ std::string IncludeName(const std::string& includer, std::string_view name) {
     return includer.substr(0, slash) + "/" + std::string(name);
 }
 
+std::string FolderOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? "" : slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
 void Include(Compile& c, std::string_view word, int line) {
     const std::string name = IncludeName(c.display.files[c.file], word);
-    const std::string host = ResolveDosPath(name);
+    const std::string host = IsRooted(word) ? ResolveDosPath(std::string(word))
+                                            : ResolveDosPathIn(FolderOf(c.hosts.back()), std::string(word));
     struct stat info {};
     std::string text;
     if (stat(host.c_str(), &info) != 0 || !ReadRegularFile(host, text)) {
@@ -417,9 +424,11 @@ void Include(Compile& c, std::string_view word, int line) {
     c.display.files.push_back(name);
     c.file = uint32_t(c.display.files.size() - 1);
     c.open.push_back({info.st_dev, info.st_ino});
+    c.hosts.push_back(host);
     c.pos = c.display.bytes.size();  // an include appends at the end of the output
     CompileText(c, text);
     c.open.pop_back();
+    c.hosts.pop_back();
     c.file = outerFile;
     c.line = outerLine;
 }
@@ -609,8 +618,9 @@ CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::stri
     display.files.push_back(name);
     Compile c{run, display};
     std::string read;
+    const std::string host = ResolveDosPath(name);
+    c.hosts.push_back(host);
     if (!text) {
-        const std::string host = ResolveDosPath(name);
         struct stat info {};
         if (stat(host.c_str(), &info) != 0 || !ReadRegularFile(host, read)) {
             display.messages.push_back({name, 0, true, "File not found: " + Quoted(name)});

@@ -21,13 +21,14 @@ std::string Hex(std::string_view bytes) {
     return hex;
 }
 
-// Text as a C string literal would show it: printable ASCII, else \xNN.
-std::string Printable(std::string_view bytes) {
+// Printable ASCII as it is, any other byte as \xNN; within quotes, the
+// quote and the backslash are escaped too.
+std::string Printable(std::string_view bytes, bool quoted = true) {
     std::string text;
     char escape[8];
     for (const char b : bytes) {
         const uint8_t u = uint8_t(b);
-        if (u == '"' || u == '\\') {
+        if (quoted && (u == '"' || u == '\\')) {
             text += '\\';
             text += b;
         } else if (u >= 0x20 && u < 0x7F) {
@@ -53,15 +54,15 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     switch (code.args) {
     case CodeArgs::None: return name;
     case CodeArgs::Byte: return name + " \"" + Printable(args) + "\"";
-    case CodeArgs::Word: return name + " " + Printable(args);
+    case CodeArgs::Word: return name + " " + Printable(args, false);
     case CodeArgs::Line: {
         std::string_view line = args;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        return name + " " + Printable(line);
+        return name + " " + Printable(line, false);
     }
     case CodeArgs::TwoThenLine:
         return name + " " + std::to_string(at(0) * 256 + at(1)) + " " +
-               Printable(args.substr(std::min<size_t>(2, args.size())));
+               Printable(args.substr(std::min<size_t>(2, args.size())), false);
     case CodeArgs::Colour: return args.size() >= 2 && at(0) == 0x10 ? Colour(at(1) & 0x7F, false) : Colour(at(0), true);
     case CodeArgs::Run: return "run of " + std::to_string(at(1)) + " \"" + Printable(args.substr(0, 1)) + "\"";
     case CodeArgs::TwoBytes: return name + " " + std::to_string(at(0)) + " " + std::to_string(at(1));

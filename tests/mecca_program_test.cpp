@@ -1,0 +1,117 @@
+// tallowmire-mecca as a sysop runs it: real files, a real child process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <utime.h>
+
+#include "support/TestSupport.h"
+#include "support/Tmux.h"
+
+namespace {
+
+const std::string kMecca = TALLOWMIRE_MECCA;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+// Runs tallowmire-mecca with the arguments (shell words) in folder.
+Result Mecca(const std::string& folder, const std::string& arguments, const std::string& environment = "") {
+    TempDir capture;
+    const std::string command = "cd " + ShellQuote(folder) + " && " + environment + " " + ShellQuote(kMecca) + " " +
+                                arguments + " >" + capture.File("out") + " 2>" + capture.File("err");
+    const int status = system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(capture.File("out")), ReadFile(capture.File("err"))};
+}
+
+void MakeOlder(const std::string& path) {
+    struct utimbuf times {1000000000, 1000000000};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+}  // namespace
+
+// .mec is assumed, the .bbs lands beside the source with its extension in
+// lower case, DOS paths go through the drive folders, and a clean compile
+// says nothing.
+TEST(MeccaProgram, CompilesBesideTheSourceAndSaysNothingWhenClean) {
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir -p " + dir.File("c/max/misc")).c_str()), 0);
+    WriteFile(dir.File("NEWS.MEC"), "[yellow]News\r\n");
+    Result r = Mecca(dir.path, "NEWS");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(ReadFile(dir.File("NEWS.bbs")), "\x16\x01\x10\x8eNews\r\n");
+
+    WriteFile(dir.File("c/max/misc/bulletin.mec"), "Hi\r\n");
+    r = Mecca(dir.path, "'C:\\MAX\\MISC\\BULLETIN.MEC'", "TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.File("c")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("c/max/misc/bulletin.bbs")), "Hi\r\n");
+}
+
+// A file with an error gets no new .bbs (an old one stays exactly as it was),
+// the others are still compiled, and the status says so.
+TEST(MeccaProgram, AnErrorLeavesTheOldDisplayFileAndTheOthersAreCompiled) {
+    TempDir dir;
+    WriteFile(dir.File("bad.mec"), "fine\r\n[yelow]\r\n");
+    WriteFile(dir.File("bad.bbs"), "the live file");
+    WriteFile(dir.File("good.mec"), "[lightred on lightblue]x");
+    const Result r = Mecca(dir.path, "bad.mec good.mec");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "bad.mec:2: warning: Label reference `yelow' is not preceded by a `goto'.\n"
+              "bad.mec:2: error: Undefined symbol: `yelow'\n"
+              "good.mec:1: warning: Invalid background colour: lightblue\n");
+    EXPECT_EQ(ReadFile(dir.File("bad.bbs")), "the live file");
+    EXPECT_EQ(ReadFile(dir.File("good.bbs")), "\x16\x01\x10\x9cx");
+
+    const Result missing = Mecca(dir.path, "gone.mec");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "gone.mec: error: File not found: `gone.mec'\n");
+}
+
+// -o names the output file for one source, the folder for several (or for one
+// where it is a folder); -t compiles only what is newer than its .bbs.
+TEST(MeccaProgram, OutputNamesAndNewerOnly) {
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir " + dir.File("out")).c_str()), 0);
+    WriteFile(dir.File("a.mec"), "A");
+    WriteFile(dir.File("b.mec"), "B");
+    EXPECT_EQ(Mecca(dir.path, "-o other.bbs a.mec").status, 0);
+    EXPECT_EQ(ReadFile(dir.File("other.bbs")), "A");
+    EXPECT_EQ(Mecca(dir.path, "-o out a.mec b.mec").status, 0);
+    EXPECT_EQ(ReadFile(dir.File("out/a.bbs")) + ReadFile(dir.File("out/b.bbs")), "AB");
+    EXPECT_EQ(Mecca(dir.path, "-o out b").status, 0);
+
+    EXPECT_EQ(Mecca(dir.path, "a.mec b.mec").status, 0);
+    WriteFile(dir.File("a.bbs"), "kept");
+    MakeOlder(dir.File("a.mec"));
+    WriteFile(dir.File("b.mec"), "new B");
+    MakeOlder(dir.File("b.bbs"));
+    EXPECT_EQ(Mecca(dir.path, "-t a.mec b.mec").status, 0);
+    EXPECT_EQ(ReadFile(dir.File("a.bbs")), "kept");
+    EXPECT_EQ(ReadFile(dir.File("b.bbs")), "new B");
+}
+
+TEST(MeccaProgram, UsageRipAndListing) {
+    TempDir dir;
+    EXPECT_EQ(Mecca(dir.path, "").status, 2);
+    EXPECT_EQ(Mecca(dir.path, "--bogus x.mec").status, 2);
+    const Result rip = Mecca(dir.path, "-r x.mec");
+    EXPECT_EQ(rip.status, 2);
+    EXPECT_NE(rip.err.find("not supported"), std::string::npos);
+    EXPECT_EQ(Mecca(dir.path, "--help").status, 0);
+
+    WriteFile(dir.File("x.bbs"), std::string("\x0c\x16\x01\x10\x8eHi\x19\xc4\x05\r\n", 12));
+    const Result list = Mecca(dir.path, "--list x.bbs");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out,
+              "0  0c  cls\n"
+              "1  16 01 10 8e  colour 14 on 0\n"
+              "5  48 69  text \"Hi\"\n"
+              "7  19 c4 05  run of 5 \"\\xc4\"\n"
+              "10  0d 0a  line end\n");
+}

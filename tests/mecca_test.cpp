@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "mecca/Compiler.h"
+#include "mecca/DisplayCodes.h"
+#include "mecca/Listing.h"
+#include "mecca/SourceWords.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    std::string hex;
+    char two[4];
+    for (const char b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(b)));
+        hex += (hex.empty() ? "" : " ") + std::string(two);
+    }
+    return hex;
+}
+
+// "\xNN" is a byte; "c x N" the character c N times.
+std::string DecodeCase(const std::string& text) {
+    if (const size_t times = text.rfind(" x "); times != std::string::npos && times > 0 &&
+                                               text.find_first_not_of("0123456789", times + 3) == std::string::npos) {
+        const std::string one = DecodeCase(text.substr(0, times));
+        std::string run;
+        for (int i = std::atoi(text.c_str() + times + 3); i > 0; --i) run += one;
+        return run;
+    }
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() + 0 && std::isxdigit(uint8_t(text[i + 2])) &&
+            std::isxdigit(uint8_t(text[i + 3]))) {
+            bytes += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+// Messages as "LINE: class: text", joined by "|".
+std::string Messages(const CompiledDisplay& display) {
+    std::string joined;
+    for (const MeccaMessage& m : display.messages)
+        joined += (joined.empty() ? "" : "|") + std::to_string(m.line) + (m.error ? ": error: " : ": warning: ") +
+                  m.text;
+    return joined;
+}
+
+CompiledDisplay Compile(const std::string& source, const std::string& name = "t.mec") {
+    MeccaRun run;
+    return CompileMeccaText(run, name, source);
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> parts;
+    std::stringstream in(line);
+    for (std::string part; std::getline(in, part, '\t');) parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+// Every case measured on the real compiler (and the mended ones): the bytes
+// and the messages, as "A" + case + "B" CR LF.
+TEST(MeccaCompiler, EveryMeasuredCaseWritesItsBytesAndMessages) {
+    std::ifstream cases(std::string(TEST_SOURCE_DIR) + "/data/mecca_cases.tsv");
+    ASSERT_TRUE(cases);
+    int count = 0;
+    for (std::string line; std::getline(cases, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> parts = SplitTabs(line);
+        ASSERT_GE(parts.size(), 2u) << line;
+        const CompiledDisplay display = Compile("A" + DecodeCase(parts[0]) + "B\r\n");
+        EXPECT_EQ(Hex(display.bytes), parts[1]) << parts[0];
+        EXPECT_EQ(Messages(display), parts.size() > 2 ? parts[2] : "") << parts[0];
+        ++count;
+    }
+    EXPECT_GT(count, 400);
+}
+
+// The end of the file and an [include] keep the byte [on] would otherwise
+// have overwritten; the first byte of a file has nothing before it.
+TEST(MeccaCompiler, OnAtTheEndOfTheOutput) {
+    EXPECT_EQ(Hex(Compile("A[white on red]").bytes), "41 16 01 4f 8f");
+    EXPECT_EQ(Hex(Compile("[on blue]x").bytes), "16 01 10 81 78");
+    TempDir dir;
+    WriteFile(dir.File("x.mec"), "x");
+    EXPECT_EQ(Hex(Compile("A[white on red][include x.mec]", dir.File("t.mec")).bytes), "41 16 01 4f 8f 78");
+}
+
+// A bracket up to 1998 bytes is fine, 1999 is too long but used, and without a
+// closing bracket in 2000 bytes the 2000th is lost and the rest is text; a
+// bracket never closed is an error and writes nothing.
+TEST(MeccaCompiler, BracketLimits) {
+    const std::string pad(1992, ' ');
+    EXPECT_EQ(Messages(Compile("[" + pad + "yellow]")), "");
+    const CompiledDisplay tooLong = Compile("[" + pad + " yellow]");
+    EXPECT_EQ(Hex(tooLong.bytes), "16 01 10 8e");
+    EXPECT_EQ(Messages(tooLong), "1: error: Token too long: `" + std::string(60, ' ') + "...'");
+
+    const CompiledDisplay open = Compile("x\r\n[Cls\r\n" + std::string(1995, ' ') + "QRS]");
+    EXPECT_EQ(Hex(open.bytes), "78 0d 0a 0c 52 53 5d");
+    EXPECT_EQ(Messages(open), "2: error: Token too long: `Cls " + std::string(56, ' ') + "...'");
+
+    const CompiledDisplay unclosed = Compile("ab\r\n[yellow\r\nmore text");
+    EXPECT_EQ(Hex(unclosed.bytes), "61 62 0d 0a");
+    EXPECT_EQ(Messages(unclosed), "2: error: `[' without a closing `]'");
+}
+
+// Messages in the order of the file, each at the line of the word it is
+// about, an undefined label at its first reference.
+TEST(MeccaCompiler, MessagesInFileOrderAtTheirWordsLines) {
+    const CompiledDisplay display = Compile("[goto later]\r\n[comment spans\r\nthree lines]\r\n"
+                                            "[yellow\r\non lightblue\r\nfg purple bg cls]\r\n[typo]");
+    EXPECT_EQ(Messages(display),
+              "1: error: Undefined symbol: `later'"
+              "|5: warning: Invalid background colour: lightblue"
+              "|6: error: Invalid colour: `purple'"
+              "|7: warning: Label reference `typo' is not preceded by a `goto'."
+              "|7: error: Undefined symbol: `typo'");
+    EXPECT_TRUE(HasErrors(display));
+    EXPECT_FALSE(HasErrors(Compile("[/a][goto a]")));
+}
+
+// Realistic files, their bytes worked out by hand.
+TEST(MeccaCompiler, AMenuWithLabelsJumpsTestsAndRuns) {
+    const CompiledDisplay menu = Compile(
+        "[cls][yellow]Menu\r\n"
+        "[menu]FQ\r\n"
+        "[choice]F[goto files]\r\n"
+        "[choice]Q[quit]\r\n"
+        "[/files][below normal skip]No\r\n"
+        "[eq sysop]Hi \xc4\xc4\xc4\xc4\r\n");
+    EXPECT_EQ(Hex(menu.bytes),
+              "0c 16 01 10 8e 4d 65 6e 75 0d 0a "
+              "0f 52 46 51 0d 0a "
+              "0f 55 46 0f 56 30 30 30 33 36 0d 0a "
+              "0f 55 51 0f 51 0d 0a "
+              "10 4c 4e 4e 6f 0d 0a "
+              "10 51 53 48 69 20 19 c4 04 0d 0a");
+    EXPECT_EQ(Messages(menu), "");
+}
+
+// An [include] is found beside the including file, letter case ignored, and
+// shares its colour state and labels; its messages name it and its lines.
+TEST(MeccaCompiler, IncludeSharesColoursAndLabels) {
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir " + dir.File("MISC")).c_str()), 0);
+    WriteFile(dir.File("MISC/Part.MEC"), "[/end][red]Bye\r\n[bright]\r\n[typo]");
+    WriteFile(dir.File("t.mec"), "[yellow][include misc\\part.mec][goto end]");
+    MeccaRun run;
+    const CompiledDisplay display = CompileMeccaFile(run, dir.File("t.mec"));
+    EXPECT_EQ(Hex(display.bytes),
+              "16 01 10 8e 16 01 10 84 42 79 65 0d 0a 16 01 10 8c 0d 0a 3f 3f 3f 3f 3f 0f 56 30 30 30 30 34");
+    ASSERT_EQ(display.messages.size(), 2u);
+    EXPECT_EQ(FormatMessage(display.messages[1]), dir.path + "/misc\\part.mec:3: error: Undefined symbol: `typo'");
+
+    WriteFile(dir.File("loop.mec"), "a[include loop.mec]b");
+    const CompiledDisplay loop = CompileMeccaFile(run, dir.File("loop.mec"));
+    EXPECT_EQ(Hex(loop.bytes), "61 62");
+    EXPECT_EQ(Messages(loop), "1: error: `" + dir.path + "/loop.mec' includes itself");
+}
+
+// [copy] takes its name from the current folder and drops CR bytes.
+TEST(MeccaCompiler, CopyFromTheCurrentFolder) {
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir " + dir.File("DATA")).c_str()), 0);
+    WriteFile(dir.File("DATA/RAW.TXT"), "xx\r\nxxxx");
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    const CompiledDisplay display = Compile("[copy data\\raw.txt]");
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(Hex(display.bytes), "78 78 0a 78 78 78 78");
+    EXPECT_EQ(Messages(display), "");
+}
+
+// The [save] store carries over to the next file of one run; nothing else does.
+TEST(MeccaCompiler, OnlyTheSavedColourCarriesOverBetweenFiles) {
+    MeccaRun run;
+    CompileMeccaText(run, "s1.mec", "[red][save][goto x][/x]");
+    const CompiledDisplay second = CompileMeccaText(run, "s2.mec", "A[load][bright][goto x]");
+    EXPECT_EQ(Hex(second.bytes), "41 16 01 10 84 16 01 10 8c 0f 56 3f 3f 3f 3f 3f");
+    EXPECT_EQ(Messages(second), "1: error: Undefined symbol: `x'");
+}
+
+// Every fixed word's bytes read back, through the code table, as codes of
+// the board and nothing else; the listing names them with their lines.
+TEST(MeccaCompiler, WordsWriteCodesTheListingNames) {
+    for (const char* word : {"cls", "enter", "goto", "link", "iftime", "msg_local", "xtern_run", "priv_level"}) {
+        const SourceWord* known = FindSourceWord(word);
+        ASSERT_TRUE(known) << word;
+        const DisplayCode* code = FindDisplayCode(std::string(known->bytes) + "x");
+        ASSERT_TRUE(code) << word;
+        EXPECT_EQ(code->name, std::string_view(word));
+    }
+    MeccaRun run;
+    run.keepMarks = true;
+    const CompiledDisplay display = CompileMeccaText(run, "t.mec", "[yellow]Hello\r\n[goto end]\r\n[/end][link]misc\\foo\r\n");
+    EXPECT_EQ(ListDisplay(display),
+              "0  16 01 10 8e  colour 14 on 0  t.mec:1\n"
+              "4  48 65 6c 6c 6f  text \"Hello\"  t.mec:1\n"
+              "9  0d 0a  line end  t.mec:1\n"
+              "11  0f 56 30 30 30 32 30  goto 00020  t.mec:2\n"
+              "18  0d 0a  line end  t.mec:2\n"
+              "20  17 4c 6d 69 73 63 5c 66 6f 6f  link misc\\foo  t.mec:3\n"
+              "30  0d 0a  line end  t.mec:3\n");
+}
