@@ -124,7 +124,7 @@ bool WriteDisplay(const std::string& path, const std::string& bytes) {
         umask(mask);
         mode &= ~mask;
     }
-    const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
     if (close(fd) != 0 || !ok || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;

@@ -1,8 +1,10 @@
 #include "mecca/Compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
@@ -20,6 +22,18 @@ constexpr size_t kLabelNameLimit = 63;
 constexpr size_t kLabelLimit = 1000;
 constexpr size_t kForwardLimit = 149;   // forward references one label can hold
 constexpr uint8_t kRun = 0x19;
+
+// The bytes that end a stretch of text, and those that end the usual bracket.
+constexpr std::array<bool, 256> kEndsText = [] {
+    std::array<bool, 256> ends{};
+    ends['\r'] = ends['\n'] = ends['['] = true;
+    return ends;
+}();
+constexpr std::array<bool, 256> kEndsBracket = [] {
+    std::array<bool, 256> ends{};
+    ends['\r'] = ends['\n'] = ends[']'] = true;
+    return ends;
+}();
 
 struct ForwardReference {
     size_t at;     // where the placeholder is
@@ -124,7 +138,13 @@ void Write(Compile& c, uint8_t byte) {
 }
 
 void Write(Compile& c, std::string_view bytes) {
-    for (const char b : bytes) Write(c, uint8_t(b));
+    if (c.pos != c.display.bytes.size()) {
+        for (const char b : bytes) Write(c, uint8_t(b));
+        return;
+    }
+    if (c.run.keepMarks && !bytes.empty()) Mark(c);
+    c.display.bytes.append(bytes);
+    c.pos += bytes.size();
 }
 
 // A colour state as the compiler writes it: the short form from A0 up.
@@ -533,7 +553,15 @@ size_t CompileBracket(Compile& c, std::string_view text, size_t from) {
     content.clear();
     size_t k = from;
     bool closed = false, tooLong = false;
-    while (k < text.size()) {
+    // The usual bracket: short, on one line, closed.
+    size_t close = from;
+    while (close < text.size() && close - from < kBracketLimit && !kEndsBracket[uint8_t(text[close])]) ++close;
+    if (close < text.size() && text[close] == ']' && close - from < kBracketLimit) {
+        content.assign(text.substr(from, close - from));
+        k = close + 1;
+        closed = true;
+    }
+    while (!closed && k < text.size()) {
         const char ch = text[k++];
         if (ch == '\r') continue;
         if (ch == '\n') ++c.line;
@@ -567,6 +595,71 @@ size_t CompileBracket(Compile& c, std::string_view text, size_t from) {
     return k;
 }
 
+// Flags the zero bytes of v (the lowest flag is always a true one).
+constexpr uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; }
+
+// The first place from i where text ends a stretch or a byte equals the next
+// one (a run may start), eight bytes at a time; n where there is none.
+size_t NextStop(std::string_view text, size_t i) {
+    const size_t n = text.size();
+    const char* p = text.data();
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    for (; i + 9 <= n; i += 8) {
+        uint64_t w, next;
+        std::memcpy(&w, p + i, 8);
+        std::memcpy(&next, p + i + 1, 8);
+        const uint64_t stops = ZeroBytes(w ^ next) | ZeroBytes(w ^ ('\r' * kOnes)) | ZeroBytes(w ^ ('\n' * kOnes)) |
+                               ZeroBytes(w ^ ('[' * kOnes));
+        if (stops) return i + size_t(__builtin_ctzll(stops)) / 8;
+    }
+    for (; i < n; ++i)
+        if (kEndsText[uint8_t(p[i])] || (i + 1 < n && p[i] == p[i + 1])) return i;
+    return n;
+}
+
+// Text from i up to the next CR, LF or bracket, whose place it returns:
+// runs of four or more equal bytes are packed, the rest is written as it
+// is. The equal bytes at its end wait as a run, as a CR (dropped) may come
+// before more of them.
+size_t CompileStretch(Compile& c, std::string_view text, size_t i) {
+    const size_t n = text.size();
+    if (c.runLength) {
+        while (i < n && uint8_t(text[i]) == c.runByte) ++i, ++c.runLength;
+        if (i == n || kEndsText[uint8_t(text[i])]) return i;
+        FlushRun(c);
+    }
+    size_t plain = i;
+    for (;;) {
+        const size_t j = NextStop(text, i);
+        if (j == n || kEndsText[uint8_t(text[j])]) {
+            if (j > plain) {
+                size_t tail = 1;
+                while (j - tail > plain && text[j - 1 - tail] == text[j - 1]) ++tail;
+                Write(c, text.substr(plain, j - tail - plain));
+                c.runByte = uint8_t(text[j - 1]);
+                c.runLength = tail;
+            }
+            return j;
+        }
+        size_t r = 2;
+        while (j + r < n && text[j + r] == text[j]) ++r;
+        if (j + r == n || kEndsText[uint8_t(text[j + r])]) {  // the run ends the stretch: it waits
+            Write(c, text.substr(plain, j - plain));
+            c.runByte = uint8_t(text[j]);
+            c.runLength = r;
+            return j + r;
+        }
+        if (r >= 4) {
+            Write(c, text.substr(plain, j - plain));
+            c.runByte = uint8_t(text[j]);
+            c.runLength = r;
+            FlushRun(c);
+            plain = j + r;
+        }
+        i = j + r;
+    }
+}
+
 void CompileText(Compile& c, std::string_view text) {
     c.line = 1;
     size_t i = 0;
@@ -592,14 +685,7 @@ void CompileText(Compile& c, std::string_view text) {
                 i = CompileBracket(c, text, j);
             }
         } else {
-            if (ch == c.runByte) {
-                ++c.runLength;
-            } else {
-                FlushRun(c);
-                c.runByte = ch;
-                c.runLength = 1;
-            }
-            ++i;
+            i = CompileStretch(c, text, i);
         }
     }
     FlushRun(c);
@@ -629,7 +715,7 @@ CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::stri
         c.open.push_back({info.st_dev, info.st_ino});
         text = &read;
     }
-    display.bytes.reserve(text->size() + text->size() / 8);
+    display.bytes.reserve(text->size() + 64);  // brackets write fewer bytes than they take
     CompileText(c, *text);
     return Finish(c);
 }

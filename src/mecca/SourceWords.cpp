@@ -443,18 +443,39 @@ int Lookup(const NamedNumber (&table)[N], std::string_view name, int missing) {
     return missing;
 }
 
+// Every word is looked up, in every bracket: an open-addressed table on a
+// small hash of the name, built once.
+constexpr size_t kWordSlots = 1024;
+
+uint32_t WordHash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (const char ch : name) h = (h ^ uint8_t(ch)) * 16777619u;
+    return h;
+}
+
+const std::array<const SourceWord*, kWordSlots>& WordIndex() {
+    static const std::array<const SourceWord*, kWordSlots> index = [] {
+        std::array<const SourceWord*, kWordSlots> slots{};
+        for (const SourceWord& word : kSourceWords) {
+            size_t at = WordHash(word.name) % kWordSlots;
+            while (slots[at]) at = (at + 1) % kWordSlots;
+            slots[at] = &word;
+        }
+        return slots;
+    }();
+    return index;
+}
+
 }  // namespace
 
 const SourceWord* FindSourceWord(std::string_view name) {
-    static const std::unordered_map<std::string_view, const SourceWord*> index = [] {
-        std::unordered_map<std::string_view, const SourceWord*> map;
-        for (const SourceWord& word : kSourceWords) map.emplace(word.name, &word);
-        return map;
-    }();
     if (name.empty() || name.size() > 15) return nullptr;
-    const auto found = index.find(name);
-    return found == index.end() ? nullptr : found->second;
+    const auto& index = WordIndex();
+    for (size_t at = WordHash(name) % kWordSlots; index[at]; at = (at + 1) % kWordSlots)
+        if (index[at]->name == name) return index[at];
+    return nullptr;
 }
+
 
 int ColourNumber(std::string_view name) { return Lookup(kColourNames, name, -1); }
 
