@@ -60,7 +60,8 @@ echo "$lintian_out"
 ! grep -q '^[EW]:' <<<"$lintian_out" || fail "lintian reports errors or warnings"
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/tallowmire usr/bin/tallowmire-preview usr/share/man/man1/tallowmire.1.gz \
+for f in usr/bin/tallowmire usr/bin/tallowmire-preview usr/bin/tallowmire-mecca usr/share/man/man1/tallowmire.1.gz \
+         usr/share/man/man1/tallowmire-mecca.1.gz \
          usr/share/man/man1/tallowmire-preview.1.gz usr/share/doc/tallowmire/examples/drive_c/max/trevolt/trevolt.cfg \
          usr/share/doc/tallowmire/examples/drive_c/max/misc/readme.txt \
          usr/share/doc/tallowmire/copyright usr/share/doc/tallowmire/changelog.gz; do

@@ -3,6 +3,7 @@
 #include "bulletin/BulletinFile.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
+#include "mecca/Compiler.h"
 #include "preview/MeccaView.h"
 #include "questionnaire/Tables.h"
 #include "support/TestSupport.h"
@@ -132,34 +133,6 @@ TEST(Preview, UnclosedBracketAndChainedFilesAreReported) {
     EXPECT_EQ(result.chainedFile, "misc\\filechek");
 }
 
-TEST(Check, WhatTheCompilerRefuses) {
-    const struct {
-        const char* name;
-        std::string source;
-        std::vector<std::string> problems;  // "LINE: message"
-    } cases[] = {
-        {"plain text", "Hello\r\n", {}},
-        {"known words in all their forms", "[yellow on blue][fg red bg green bright dim blink steady][cls cleol tab]"
-                                           "[201][user city date time][Sbelow][1equal][comment whatever]", {}},
-        {"labels and jumps", "[/top]text\r\n[goto top][jump top][top]", {}},
-        {"acs arguments keep their commas", "[acs a,b,c]x", {}},
-        {"a misspelt word", "ok\r\n[yelow]x", {"2: Undefined symbol: `yelow'"}},
-        {"a jump to no label", "[goto nowhere]", {"1: Undefined symbol: `nowhere'"}},
-        {"a light background", "[white on lightred]x", {"1: Invalid background colour: lightred"}},
-        {"not a colour", "[fg purple]", {"1: Invalid colour: purple"}},
-        {"a bracket never closed", "a\r\nb [white\r\nc", {"2: '[' without a closing ']'"}},
-        {"a word too long", "[" + std::string(65, 'x') + "]", {"1: Token too long: `" + std::string(65, 'x') + "'"}},
-        {"each problem once, in order", "[bad1]\r\n[bad2 white on yellow]",
-         {"1: Undefined symbol: `bad1'", "2: Undefined symbol: `bad2'", "2: Invalid background colour: yellow"}},
-    };
-    for (const auto& t : cases) {
-        SCOPED_TRACE(t.name);
-        std::vector<std::string> found;
-        for (const MeccaProblem& p : CheckMecca(t.source)) found.push_back(std::to_string(p.line) + ": " + p.what);
-        EXPECT_EQ(found, t.problems);
-    }
-}
-
 TEST(Check, EveryBulletinTallowmireWritesIsClean) {
     TempDir dir;
     WriteFile(dir.File("h.mec"), "[cls]\r\n");
@@ -185,7 +158,10 @@ TEST(Check, EveryBulletinTallowmireWritesIsClean) {
                 Answer(session.console, "Some text, with a comma; and a semicolon.");
                 Answer(session.console, "q");
                 WriteBulletin(session);
-                EXPECT_TRUE(CheckMecca(ReadFile(dir.File("b.mec"))).empty()) << colour << " " << style << " " << titled;
+                MeccaRun run;
+                const CompiledDisplay compiled = CompileMeccaFile(run, dir.File("b.mec"));
+                EXPECT_TRUE(compiled.messages.empty()) << colour << " " << style << " " << titled << ": "
+                                                       << FormatMessage(compiled.messages.at(0));
             }
 }
 

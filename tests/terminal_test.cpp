@@ -238,7 +238,7 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
     TempDir dir;
     WriteFile(dir.File("bad.mec"), "line one\n[yellow\n");
     EXPECT_EQ(run("--png " + ShellQuote(dir.File("out.png")) + " " + ShellQuote(dir.File("bad.mec")), out), 1);
-    EXPECT_NE(out.find("bad.mec:2: '[' without a closing ']'"), std::string::npos);
+    EXPECT_NE(out.find("bad.mec:2: error: `[' without a closing `]'"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("out.png")).substr(1, 3), "PNG");
 }
 

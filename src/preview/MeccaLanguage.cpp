@@ -5,51 +5,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "mecca/SourceWords.h"
+
 namespace {
-
-// Every word the compiler accepts besides numbers, labels and privilege tests.
-const char* const kKnownWords[] = {
-    "1equal", "1file", "1xclude", "2equal", "2file", "2xclude", "3equal", "3file", "3xclude", "4equal", "4file",
-    "4xclude", "5equal", "5file", "5xclude", "6equal", "6file", "6xclude", "7equal", "7file", "7xclude", "8equal",
-    "8file", "8xclude", "above", "access", "accessfile", "acs", "acsfile", "addr", "ae", "alist_file", "alist_msg",
-    "ansopt", "ansreq", "apb", "b1200", "b2400", "b9600", "be", "bell", "below", "bg", "black", "blink", "blue",
-    "bright", "brown", "bs", "chat_avail", "chat_notavail", "choice", "city", "ckoff", "ckon", "clear_stacked",
-    "cleol", "cleos", "cls", "col80", "color", "colour", "comment", "copy", "cr", "cyan", "darkgray", "darkgrey",
-    "date", "decimal", "delete", "dim", "display", "dl", "dos", "down", "download", "endcolor", "endcolour",
-    "endrip", "enter", "eq", "equal", "exit", "expert", "expiry_date", "expiry_time", "fg", "file", "file_carea",
-    "file_cname", "file_darea", "file_sarea", "filenew", "first", "fname", "ge", "goto", "gray", "green", "grey",
-    "gt", "hangup", "hex", "hotflash", "hotkeys", "ibmchars", "ifentered", "ifexist", "iffse", "iffsr", "ifkey",
-    "iflang", "ifnotkey", "iftask", "iftime", "incity", "include", "islocal", "isremote", "jump", "key1", "key2",
-    "key3", "key4", "key5", "key6", "key7", "key8", "key_poke", "keyoff", "keyon", "label", "language", "lastcall",
-    "lastuser", "le", "leave_comment", "left", "length", "lf", "lightblue", "lightcyan", "lightgray", "lightgreen",
-    "lightgrey", "lightmagenta", "lightred", "link", "load", "locate", "log", "lt", "magenta", "maxed", "menu",
-    "menu_cmd", "menupath", "message", "mex", "minutes", "more", "moreoff", "moreon", "msg_attr", "msg_carea",
-    "msg_checkmail", "msg_cmsg", "msg_cname", "msg_conf", "msg_darea", "msg_echo", "msg_fileattach", "msg_hmsg",
-    "msg_local", "msg_matrix", "msg_next", "msg_nomsgs", "msg_nonew", "msg_noread", "msg_nummsg", "msg_prior",
-    "msg_sarea", "name", "ne", "netbalance", "netcredit", "netdebit", "netdl", "newfiles", "no_keypress", "nocolor",
-    "nocolour", "node_avail", "node_display", "node_num", "node_online", "norip", "nostacked", "notequal", "notkey",
-    "notontoday", "novice", "ofs", "on", "onexit", "open", "os2", "other", "pause", "permanent", "phone", "post",
-    "priv_abbrev", "priv_desc", "priv_down", "priv_key", "priv_level", "priv_up", "quit", "quote", "ratio", "readln",
-    "realname", "red", "regular", "remain", "repeat", "repeatseq", "response", "restore", "right", "rip",
-    "ripdisplay", "riphasfile", "rippath", "ripsend", "save", "setpriv", "sopen", "steady", "store", "string",
-    "subdir", "sys_name", "syscall", "sysop_name", "sysopbell", "tab", "tag_read", "tag_write", "tagged", "textsize",
-    "time", "timeoff", "top", "tune", "ul", "unequal", "unsigned", "up", "user", "usercall", "white", "who_is_on",
-    "write", "xpirein", "xtern_chain", "xtern_dos", "xtern_erlvl", "xtern_run", "yellow",
-};
-
-struct ColourName {
-    const char* name;
-    int colour;
-};
-
-// "gray" is light grey (7); "lightgray", like "darkgray", dark grey (8).
-const ColourName kColourNames[] = {
-    {"black", 0},        {"blue", 1},          {"green", 2},        {"cyan", 3},
-    {"red", 4},          {"magenta", 5},       {"brown", 6},        {"gray", 7},
-    {"grey", 7},         {"darkgray", 8},      {"darkgrey", 8},     {"lightgray", 8},
-    {"lightgrey", 8},    {"lightblue", 9},     {"lightgreen", 10},  {"lightcyan", 11},
-    {"lightred", 12},    {"lightmagenta", 13}, {"yellow", 14},      {"white", 15},
-};
 
 struct Arguments {
     const char* word;
@@ -72,12 +30,6 @@ bool TakesCommas(const std::string& word) {
     return w == "acs" || w == "access" || w == "acsfile" || w == "accessfile";
 }
 
-// A privilege test: one letter and one of the test words, as in "sbelow".
-bool IsPrivilegeTest(const std::string& word) {
-    if (word.size() < 2 || !std::isalpha((unsigned char)word[0])) return false;
-    const std::string test = word.substr(1);
-    return test == "below" || test == "equal" || test == "file" || test == "line" || test == "xclude";
-}
 
 }  // namespace
 
@@ -95,22 +47,12 @@ int MeccaByte(const std::string& word) {
     return value <= 255 ? value : -1;
 }
 
-int MeccaColour(const std::string& word) {
-    for (const ColourName& c : kColourNames)
-        if (word == c.name) return c.colour;
-    return -1;
-}
+int MeccaColour(const std::string& word) { return ColourNumber(word); }
 
 int ArgumentCount(const std::string& word) {
     for (const Arguments& a : kArguments)
         if (word == a.word) return a.count;
     return 0;
-}
-
-bool KnownWord(const std::string& word) {
-    if (MeccaByte(word) >= 0 || (word.size() > 1 && word[0] == '/') || IsPrivilegeTest(word)) return true;
-    return std::any_of(std::begin(kKnownWords), std::end(kKnownWords),
-                       [&](const char* known) { return word == known; });
 }
 
 std::vector<std::string> SplitBracket(const std::string& inside) {

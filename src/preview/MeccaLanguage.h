@@ -40,8 +40,3 @@ int MeccaColour(const std::string& word);
 // kRestOfBracket for "comment".
 constexpr int kRestOfBracket = 1000;
 int ArgumentCount(const std::string& word);
-// A word the compiler knows, in any of its forms: the word list, numbers up
-// to 255, labels ("/name"), and privilege tests ("sbelow").
-bool KnownWord(const std::string& word);
-// The compiler's limit on the length of one word.
-constexpr size_t kWordLengthLimit = 64;

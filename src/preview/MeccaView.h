@@ -36,8 +36,3 @@ struct PreviewResult {
 // interactive, [enter] waits for Enter and [pause] waits half a second (a
 // key cuts it short).
 PreviewResult ShowMecca(Console& console, const std::string& source, bool interactive, const PreviewCaller& caller = {});
-
-// What the compiler will refuse or warn about, in the order of the file:
-// unknown words that are no labels of the file, light backgrounds in "on",
-// a bracket never closed, a word longer than the compiler takes.
-std::vector<MeccaProblem> CheckMecca(const std::string& source);

@@ -3,17 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/BuildInfo.h"
 #include "app/Process.h"
 #include "console/Failure.h"
 #include "console/Picture.h"
+#include "mecca/Compiler.h"
 #include "preview/MeccaView.h"
 #include "render/Png.h"
 #include "terminal/Terminal.h"
@@ -26,7 +24,7 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: tallowmire-preview [OPTIONS] FILE.MEC\n"
     "Shows a MECCA source file as a caller of the board will see it, then says\n"
-    "what the MECCA compiler will refuse in it.\n"
+    "what the MECCA compiler says of it.\n"
     "  --check          only check the file: one FILE:LINE: message line each\n"
     "  --png OUT.png    write the final screen to a PNG file instead of showing it\n"
     "  --caller NAME    the caller's name for [user], [name], [first]\n"
@@ -42,32 +40,18 @@ struct Options {
     PreviewCaller caller;
 };
 
-// Reads a regular file; a directory, FIFO or device is refused at once.
-bool ReadSource(const std::string& path, std::string& source) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return false;
-    if (!S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return false;
-    source = text.str();
-    return true;
-}
-
-// What the display and the check found, after the screen. Returns the exit status.
-int Report(const Options& o, const PreviewResult& shown, const std::string& source) {
-    std::vector<MeccaProblem> problems = CheckMecca(source);
-    for (const MeccaProblem& p : problems) std::printf("%s:%d: %s\n", o.path.c_str(), p.line, p.what.c_str());
+// What the compiler says of the file, after the screen: every message, in
+// the order of the file. Returns the exit status: any message at all is one
+// too many for a file the sysop wants clean.
+int Report(const Options& o, const PreviewResult& shown) {
+    MeccaRun run;
+    const CompiledDisplay compiled = CompileMeccaFile(run, o.path);
+    for (const MeccaMessage& m : compiled.messages) std::printf("%s\n", FormatMessage(m).c_str());
     if (!shown.chainedFile.empty())
         std::fprintf(stderr, "tallowmire-preview: the display chains to %s here; its screens are not shown\n",
                      shown.chainedFile.c_str());
     std::fflush(stdout);
-    return problems.empty() ? 0 : kExitProblem;
+    return compiled.messages.empty() ? 0 : kExitProblem;
 }
 
 // Returns -1 when the arguments are good, else the exit status.
@@ -106,12 +90,12 @@ int Preview(int argc, char** argv) {
     Options o;
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
     std::string source;
-    if (!ReadSource(o.path, source)) {
+    if (!ReadRegularFile(o.path, source)) {
         std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", o.path.c_str(),
                      errno == EINVAL ? "not a regular file" : std::strerror(errno));
         return kExitUsage;
     }
-    if (o.check) return Report(o, {}, source);
+    if (o.check) return Report(o, {});
     static Console console;
     if (!o.png.empty()) {
         const PreviewResult shown = ShowMecca(console, source, false, o.caller);
@@ -121,7 +105,7 @@ int Preview(int argc, char** argv) {
             std::fprintf(stderr, "tallowmire-preview: %s\n", failure.what());
             return kExitUsage;
         }
-        return Report(o, shown, source);
+        return Report(o, shown);
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "tallowmire-preview: standard input and output must be a terminal (or use --png or --check)\n");
@@ -140,7 +124,7 @@ int Preview(int argc, char** argv) {
         return kExitProblem;
     }
     TerminalClose(console);
-    return Report(o, shown, source);
+    return Report(o, shown);
 }
 
 }  // namespace
