@@ -115,3 +115,26 @@ TEST(MeccaProgram, UsageRipAndListing) {
               "7  19 c4 05  run of 5 \"\\xc4\"\n"
               "10  0d 0a  line end\n");
 }
+
+// The preview's check is the compiler's diagnosis, on standard output; a
+// warning alone fails it, as the sysop asked for a clean file.
+TEST(MeccaProgram, PreviewCheckIsTheCompilersDiagnosis) {
+    TempDir dir;
+    WriteFile(dir.File("warn.mec"), "[/cls]\r\n[yellow on lightblue]x\r\n");
+    WriteFile(dir.File("clean.mec"), "[yellow on blue]x\r\n[1line]\r\n[300]\r\n");
+    const auto check = [&](const std::string& file, std::string& out) {
+        TempDir capture;
+        const int status = system(("cd " + ShellQuote(dir.path) + " && " + ShellQuote(TALLOWMIRE_PREVIEW) +
+                                   " --check " + file + " >" + capture.File("out") + " 2>&1").c_str());
+        out = ReadFile(capture.File("out"));
+        return WEXITSTATUS(status);
+    };
+    std::string out;
+    EXPECT_EQ(check("warn.mec", out), 1);
+    EXPECT_EQ(out,
+              "warn.mec:1: warning: Reserved word used as a token: `cls'!\n"
+              "warn.mec:2: warning: Invalid background colour: lightblue\n");
+    EXPECT_EQ(check("clean.mec", out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(FileExists(dir.File("clean.bbs")));
+}
