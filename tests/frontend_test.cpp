@@ -1,3 +1,4 @@
+#include <algorithm>
 // The pure parts of the terminal front-end: key mapping, cell pictures,
 // the terminal's answers.
 #include <gtest/gtest.h>
@@ -123,6 +124,16 @@ TEST(Graphics, ScalingKeepsTheCellGrid) {
     EXPECT_EQ(doubled.pixels[1], 9);
     EXPECT_EQ(doubled.pixels[16], 9);
     EXPECT_EQ(doubled.pixels[2], 0);
+    // Smaller cells (xterm's 6x13) average the pixels: a one-pixel stroke in
+    // any column of a cell still shows.
+    for (int column = 0; column < 8; ++column) {
+        std::vector<uint8_t> stroke(kPixelWidth * kPixelHeight, 0);
+        for (int y = 0; y < 14; ++y) stroke[size_t(y) * kPixelWidth + column] = 15;
+        const IndexedImage small = CutAndScale(stroke, 0, 0, 7, 13, 6, 13);
+        ASSERT_EQ(small.width, 6);
+        EXPECT_TRUE(std::any_of(small.pixels.begin(), small.pixels.end(), [](uint8_t p) { return p != 0; }))
+            << "column " << column;
+    }
     const std::string sixel = SixelSequence(same);
     EXPECT_EQ(sixel.substr(0, 3), "\x1bPq");
     EXPECT_NE(sixel.find("\"1;1;8;14"), std::string::npos);

@@ -18,7 +18,8 @@ namespace {
 // first Ctrl-Z.
 struct ConfigReader {
     std::string bytes;
-    std::string name;  // for messages
+    std::string name;      // for messages
+    std::string hostPath;  // for the hint on line ends
     size_t pos = 0;
 
     bool AtEnd() const { return pos >= bytes.size(); }
@@ -45,7 +46,9 @@ struct ConfigReader {
 [[noreturn]] void PastEnd(const ConfigReader& in) {
     const bool bareLf = in.bytes.find('\n') != std::string::npos && in.bytes.find('\r') == std::string::npos;
     throw RunFailure("input past the end of " + in.name + ": it has fewer than five entries",
-                     bareLf ? "its lines end in LF alone; they must end in CR LF (unix2dos converts the file)" : "");
+                     bareLf ? "its lines end in LF alone; they must end in CR LF (sed -i 's/$/\\r/' " +
+                                  (in.hostPath.empty() ? std::string("FILE") : "'" + in.hostPath + "'") + " converts the file)"
+                            : "");
 }
 
 std::string QuotedScan(ConfigReader& in) {
@@ -142,8 +145,8 @@ std::string ReadWholeFile(const std::string& dosPath, const std::string& hostPat
 
 }  // namespace
 
-ProgramConfig ParseConfig(const std::string& bytes, const std::string& name) {
-    ConfigReader in{bytes.substr(0, bytes.find('\x1A')), name};
+ProgramConfig ParseConfig(const std::string& bytes, const std::string& name, const std::string& hostPath) {
+    ConfigReader in{bytes.substr(0, bytes.find('\x1A')), name, hostPath};
     ProgramConfig config;
     TextEntry(in);
     config.headerFilePath = TextEntry(in);
@@ -156,5 +159,5 @@ ProgramConfig ParseConfig(const std::string& bytes, const std::string& name) {
 void ReadConfig(Session& session) {
     const std::string hostPath = ResolveDosPath(session.configPath);
     const std::string name = NameOfFile("the configuration", session.configPath, hostPath);
-    session.config = ParseConfig(ReadWholeFile(session.configPath, hostPath, name), name);
+    session.config = ParseConfig(ReadWholeFile(session.configPath, hostPath, name), name, hostPath);
 }

@@ -9,4 +9,5 @@ void ReadConfig(Session& session);
 
 // The entry rules on a file's bytes, for ReadConfig and its tests; name is
 // the file as failures name it.
-ProgramConfig ParseConfig(const std::string& bytes, const std::string& name = "the configuration file");
+ProgramConfig ParseConfig(const std::string& bytes, const std::string& name = "the configuration file",
+                          const std::string& hostPath = "");

@@ -9,20 +9,21 @@
 namespace {
 
 // The entry of directory whose name equals name without regard to letter case;
-// an exact match wins, and a missing entry keeps the name as typed.
+// an exact match wins, else the first in byte order, so that the same file is
+// always chosen; a missing entry keeps the name as typed.
 std::string MatchEntry(const std::string& directory, const std::string& name) {
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return name;
-    std::string found = name;
+    std::string found;
     const std::string wanted = UpperCase(name);
     bool exact = false;
     while (dirent* entry = readdir(dir)) {
         const std::string candidate = entry->d_name;
         if (candidate == name) exact = true;
-        else if (!exact && UpperCase(candidate) == wanted) found = candidate;
+        else if (!exact && UpperCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
     }
     closedir(dir);
-    return exact ? name : found;
+    return exact || found.empty() ? name : found;
 }
 
 std::string Join(const std::string& base, const std::string& name) {

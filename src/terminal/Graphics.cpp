@@ -1,5 +1,7 @@
 #include "terminal/Graphics.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,33 @@ GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead) {
     return GraphicsProtocol::Cells;
 }
 
+namespace {
+
+// The palette colour nearest to an RGB colour.
+uint8_t NearestColour(const long rgb[3]) {
+    uint8_t best = 0;
+    long bestDistance = -1;
+    for (int c = 0; c < 16; ++c) {
+        long distance = 0;
+        for (int k = 0; k < 3; ++k) distance += (rgb[k] - Palette[c][k]) * (rgb[k] - Palette[c][k]);
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = uint8_t(c);
+        }
+    }
+    return best;
+}
+
+// How much of target pixel t (of size `to` source units) source pixel s (of
+// size `from`) covers, both measured in units of 1/(from*to) of a pixel.
+long Overlap(int t, int s, int from, int to) {
+    const long start = long(t) * from, end = start + from;  // the target pixel, in source pixels * to
+    const long sStart = long(s) * to, sEnd = sStart + to;
+    return std::max(0L, std::min(end, sEnd) - std::max(start, sStart));
+}
+
+}  // namespace
+
 IndexedImage CutAndScale(const std::vector<uint8_t>& picture, int x1, int y1, int x2, int y2, int cellWidth,
                          int cellHeight) {
     IndexedImage image;
@@ -106,10 +135,32 @@ IndexedImage CutAndScale(const std::vector<uint8_t>& picture, int x1, int y1, in
     image.width = width * cellWidth / kCellWidth;
     image.height = height * cellHeight / kCellHeight;
     image.pixels.resize(size_t(image.width) * image.height);
+    const bool shrinks = cellWidth < kCellWidth || cellHeight < kCellHeight;
     for (int y = 0; y < image.height; ++y) {
-        const int sy = y1 + y * kCellHeight / cellHeight;
-        for (int x = 0; x < image.width; ++x)
-            image.pixels[size_t(y) * image.width + x] = picture[size_t(sy) * kPixelWidth + x1 + x * kCellWidth / cellWidth];
+        for (int x = 0; x < image.width; ++x) {
+            uint8_t& out = image.pixels[size_t(y) * image.width + x];
+            if (!shrinks) {  // every source pixel becomes one or more whole target pixels
+                out = picture[size_t(y1 + y * kCellHeight / cellHeight) * kPixelWidth + x1 + x * kCellWidth / cellWidth];
+                continue;
+            }
+            // Shrinking: the average colour of the source pixels under the target
+            // pixel, weighted by how much of it each covers, so that no stroke
+            // of a letter is dropped.
+            long rgb[3] = {0, 0, 0}, total = 0;
+            const int sx0 = x * kCellWidth / cellWidth, sx1 = ((x + 1) * kCellWidth - 1) / cellWidth;
+            const int sy0 = y * kCellHeight / cellHeight, sy1 = ((y + 1) * kCellHeight - 1) / cellHeight;
+            for (int sy = sy0; sy <= sy1 && sy < height; ++sy) {
+                const long wy = Overlap(y, sy, kCellHeight, cellHeight);
+                for (int sx = sx0; sx <= sx1 && sx < width; ++sx) {
+                    const long weight = wy * Overlap(x, sx, kCellWidth, cellWidth);
+                    const uint8_t c = picture[size_t(y1 + sy) * kPixelWidth + x1 + sx] & 15;
+                    for (int k = 0; k < 3; ++k) rgb[k] += weight * Palette[c][k];
+                    total += weight;
+                }
+            }
+            for (long& v : rgb) v = total ? v / total : 0;
+            out = NearestColour(rgb);
+        }
     }
     return image;
 }
