@@ -49,10 +49,10 @@ TEST_F(DosPathTest, RelativePathsStartInTheCurrentDirectory) {
 // in byte order, whatever order the directory lists them in.
 TEST_F(DosPathTest, NamesDifferingInCaseAlwaysResolveTheSameWay) {
     for (const char* name : {"news.MEC", "NEWS.mec", "News.Mec"}) WriteFile(drive.File("Max/Misc/") + name, "x");
-    EXPECT_EQ(ResolveDosPath("C:\MAX\MISC\NEWS.MEC"), drive.File("Max/Misc/NEWS.mec"));
-    EXPECT_EQ(ResolveDosPath("C:\MAX\MISC\news.MEC"), drive.File("Max/Misc/news.MEC"));
-    EXPECT_EQ(ResolveDosPath("C:\MAX\MISC\nEWS.mEC"), drive.File("Max/Misc/NEWS.mec"));
-    EXPECT_EQ(ResolveDosPathIn(drive.File("Max"), "MISC\news.mec"), drive.File("Max/Misc/NEWS.mec"));
+    EXPECT_EQ(ResolveDosPath("C:\\MAX\\MISC\\NEWS.MEC"), drive.File("Max/Misc/NEWS.mec"));
+    EXPECT_EQ(ResolveDosPath("C:\\MAX\\MISC\\news.MEC"), drive.File("Max/Misc/news.MEC"));
+    EXPECT_EQ(ResolveDosPath("C:\\MAX\\MISC\\nEWS.mEC"), drive.File("Max/Misc/NEWS.mec"));
+    EXPECT_EQ(ResolveDosPathIn(drive.File("Max"), "MISC\\news.mec"), drive.File("Max/Misc/NEWS.mec"));
 }
 
 TEST(DosPath, DriveWithoutVariableLivesUnderTheDataHome) {
