@@ -156,16 +156,14 @@ TEST(BulletinFile, FailuresOfTheFileSystem) {
     EXPECT_THROW(Open(file, dir.File("adir.mec"), dir.File("header.mec")), RunFailure);
     BulletinFile left;
     EXPECT_THROW(Open(left, dir.File("empty.mec"), dir.File("nothere.mec")), RunFailure);
-    EXPECT_EQ(ReadFile(dir.File("empty.mec")), "");  // created first, left empty
+    EXPECT_FALSE(FileExists(dir.File("empty.mec")));
+    EXPECT_FALSE(FileExists(dir.File("empty.mec.partial")));
     BulletinFile dirHeader;
     EXPECT_THROW(Open(dirHeader, dir.File("e2.mec"), dir.path), RunFailure);
     std::filesystem::create_symlink("/dev/full", dir.File("full.mec"));
     BulletinFile full;
     EXPECT_THROW(Open(full, dir.File("full.mec"), dir.File("header.mec")), RunFailure);
-    BulletinFile fullEmptyHeader;
-    WriteFile(dir.File("none.mec"), "");
-    Open(fullEmptyHeader, dir.File("full.mec"), dir.File("none.mec"));
-    EXPECT_THROW(WriteHead(fullEmptyHeader, Options(1, false)), RunFailure);
+    EXPECT_FALSE(FileExists(dir.File("full.mec.partial")));
 }
 
 TEST(BulletinFile, ExistingFileIsReplaced) {

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "bulletin/BulletinFile.h"
@@ -31,29 +34,48 @@ bool OnErrorScreen(const Console& c) { return RowText(c, 1).rfind("Tallowmire ha
 
 }  // namespace
 
+// Only a regular file (or a new name) is ever the output: anything else, and
+// the configuration or header behind a link, ends on the error screen before
+// a byte is written.
 TEST(Faults, OutputFilesThatCannotBeWrittenEndOnTheErrorScreen) {
     const struct {
         const char* name;
-        std::string header;
         std::string output;  // relative to the drive, or a host path
         std::string failure;
     } cases[] = {
-        {"disk full while copying the header", "H\r\n", "full.mec", "cannot write"},
-        {"disk full while writing the head", "", "full.mec", "cannot write"},
-        {"output path is a directory", "H\r\n", "adir.mec", "cannot create"},
-        {"output directory missing", "H\r\n", "nowhere\\x.mec", "cannot create"},
-        {"output directory not writable", "H\r\n", "/proc/tallowmire.mec", "cannot create"},
+        {"a device behind a link", "full.mec", "cannot write the bulletin C:\\full.mec"},
+        {"a directory", "adir.mec", "cannot write"},
+        {"a FIFO", "fifo.mec", "cannot write"},
+        {"a socket", "sock.mec", "cannot write"},
+        {"the null device behind a link", "null.mec", "cannot write"},
+        {"the configuration behind a link", "cfg.mec", "cannot write"},
+        {"the header behind a link", "hdr.mec", "cannot write"},
+        {"output directory missing", "nowhere\\x.mec", "cannot create"},
+        {"output directory not writable", "/proc/tallowmire.mec", "cannot create"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
-        SampleDrive drive(t.header);
+        SampleDrive drive("H\r\n");
         std::filesystem::create_symlink("/dev/full", drive.Host("full.mec"));
+        std::filesystem::create_symlink("/dev/null", drive.Host("null.mec"));
         std::filesystem::create_directory(drive.Host("adir.mec"));
+        ASSERT_EQ(mkfifo(drive.Host("fifo.mec").c_str(), 0644), 0);
+        const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", drive.Host("sock.mec").c_str());
+        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::filesystem::create_symlink("MAX/TREVOLT/TREVOLT.CFG", drive.Host("cfg.mec"));
+        std::filesystem::create_symlink("MAX/HEADER.MEC", drive.Host("hdr.mec"));
+        const std::string config = ReadFile(drive.Host("MAX/TREVOLT/TREVOLT.CFG"));
         Session session;
         ScriptTo(session.console, t.output[0] == '/' ? t.output : "C:\\" + t.output);
         EXPECT_EQ(RunScripted(session), 1);
+        close(sock);
         EXPECT_TRUE(OnErrorScreen(session.console));
         EXPECT_EQ(session.failure.rfind(t.failure, 0), 0u) << session.failure;
+        EXPECT_EQ(ReadFile(drive.Host("MAX/TREVOLT/TREVOLT.CFG")), config);
+        EXPECT_FALSE(FileExists(drive.Host(t.output + ".partial")));
     }
 }
 
@@ -127,6 +149,7 @@ TEST(Faults, AFullDiskLeavesOnlyWholeLines) {
     for (const rlim_t limit : {rlim_t(5), rlim_t(60), rlim_t(whole - 200), rlim_t(whole - 1)}) {
         SCOPED_TRACE(limit);
         SampleDrive drive("HEADER ONE\r\nHEADER TWO\r\n");
+        WriteFile(drive.Host("FULL.MEC"), "the old bulletin\r\n");
         Session session;
         ScriptTo(session.console, "C:\\FULL.MEC");
         rlimit small = old;
@@ -136,10 +159,14 @@ TEST(Faults, AFullDiskLeavesOnlyWholeLines) {
         setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_EQ(status, 1);
         EXPECT_NE(session.failure.find("cannot write the bulletin C:\\FULL.MEC"), std::string::npos) << session.failure;
-        const std::string file = ReadFile(drive.Host("FULL.MEC"));
-        EXPECT_LE(file.size(), limit);
-        if (!file.empty()) {
-            EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+        EXPECT_EQ(ReadFile(drive.Host("FULL.MEC")), "the old bulletin\r\n");
+        // The partial file holds whole lines; it is kept once a body line is
+        // in it (the disk filled up in the tail), and removed before.
+        const std::string partial = ReadFile(drive.Host("FULL.MEC.partial"));
+        EXPECT_EQ(FileExists(drive.Host("FULL.MEC.partial")), limit == whole - 1);
+        EXPECT_LE(partial.size(), limit);
+        if (!partial.empty()) {
+            EXPECT_EQ(partial.substr(partial.size() - 2), "\r\n");
         }
     }
     signal(SIGXFSZ, oldSignal);

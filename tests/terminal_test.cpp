@@ -242,10 +242,13 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
     EXPECT_EQ(ReadFile(dir.File("out.png")).substr(1, 3), "PNG");
 }
 
-TEST_F(TerminalTest, TypedLinesSurviveSignalsMidBody) {
-    for (const char* signal : {"TERM", "HUP"}) {
+// A run ended by a signal mid-body leaves the bulletin it would replace as
+// it was; the lines typed are in the partial file, which the program names.
+TEST_F(TerminalTest, ASignalMidBodyLeavesTheOldBulletinAndKeepsTheTypedLines) {
+    const std::string old = "[cls]Last week's bulletin\r\n" + std::string(400, '-') + "\r\n";
+    for (const auto& [signal, status] : {std::pair{"INT", "130"}, {"TERM", "143"}, {"HUP", "129"}}) {
         SCOPED_TRACE(signal);
-        std::remove(dir.File("MAX/sig.mec").c_str());
+        WriteFile(dir.File("MAX/sig.mec"), old);
         Tmux t(Command());
         PastTitle(t);
         t.Type("c:\\max\\sig.mec\r\rn7\r1\r7\rn");
@@ -258,10 +261,16 @@ TEST_F(TerminalTest, TypedLinesSurviveSignalsMidBody) {
         ASSERT_TRUE(t.WaitFor("half typed"));
         ASSERT_EQ(system(("pkill -" + std::string(signal) + " -P " + t.Query("#{pane_pid}")).c_str()), 0);
         ASSERT_TRUE(t.WaitFor("status="));
-        const std::string file = ReadFile(dir.File("MAX/sig.mec"));
-        EXPECT_NE(file.find("[gray] kept one "), std::string::npos);
-        EXPECT_NE(file.find("[gray] kept two "), std::string::npos);
-        EXPECT_EQ(file.find("half typed"), std::string::npos);
+        EXPECT_NE(t.Joined().find("status=" + std::string(status)), std::string::npos);
+        EXPECT_NE(t.Joined().find("c:\\max\\sig.mec left as it was; the lines typed are in " +
+                                  dir.File("MAX/sig.mec.partial")),
+                  std::string::npos)
+            << t.Joined();
+        EXPECT_EQ(ReadFile(dir.File("MAX/sig.mec")), old);
+        const std::string partial = ReadFile(dir.File("MAX/sig.mec.partial"));
+        EXPECT_NE(partial.find("[gray] kept one "), std::string::npos);
+        EXPECT_NE(partial.find("[gray] kept two "), std::string::npos);
+        EXPECT_EQ(partial.find("half typed"), std::string::npos);
         EXPECT_EQ(t.Query("#{alternate_on}"), "0");
         EXPECT_EQ(t.Query("#{cursor_flag}"), "1");
     }

@@ -8,6 +8,7 @@
 #include "bulletin/BulletinFile.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
+#include "console/LastWords.h"
 #include "questionnaire/Tables.h"
 #include "support/TestSupport.h"
 
@@ -36,9 +37,9 @@ struct WriterTest : ::testing::Test {
         session.config.compilerCommand = "true";
     }
 
-    std::vector<std::string> BodyLines() {
+    std::vector<std::string> BodyLines(const std::string& path = "") {
         std::vector<std::string> lines;
-        const std::string file = ReadFile(dir.File("news.mec"));
+        const std::string file = ReadFile(path.empty() ? dir.File("news.mec") : path);
         const std::string start = "\n[lightred]\xBA[yellow] ";
         for (size_t at = 0; (at = file.find(start, at)) != std::string::npos; ++at)
             lines.push_back(TrimRight(file.substr(at + start.size(), 75)));
@@ -46,6 +47,19 @@ struct WriterTest : ::testing::Test {
     }
     static std::string TrimRight(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 };
+
+// The writer on its own, ended as a run that ends there would be: -1 when
+// the key script ran out.
+int RunScriptedStage(Session& session) {
+    session.bodyLines = 0;
+    try {
+        WriteBulletin(session);
+        return 0;
+    } catch (const ScriptEnded&) {
+        TakeLastWords(session.report);
+        return -1;
+    }
+}
 
 }  // namespace
 
@@ -116,11 +130,43 @@ TEST_F(WriterTest, SeventeenthInputRowIsRow23TitledAnd21Untitled) {
     }
 }
 
-TEST_F(WriterTest, TypedLinesReachTheFileAsTheyAreEntered) {
+// Lines are in the partial file the moment they are typed; the bulletin it
+// replaces stays as it was until the last line. An early end keeps the
+// partial file with lines in it and removes one without.
+TEST_F(WriterTest, TypedLinesReachThePartialFileAndTheOldBulletinStays) {
     Prepare(false);
+    WriteFile(dir.File("news.mec"), "old news\r\n");
     Answer(session.console, "kept");
-    EXPECT_THROW(WriteBulletin(session), ScriptEnded);
-    EXPECT_EQ(BodyLines(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(RunScriptedStage(session), -1);
+    EXPECT_EQ(ReadFile(dir.File("news.mec")), "old news\r\n");
+    EXPECT_EQ(BodyLines(dir.File("news.mec.partial")), std::vector<std::string>{"kept"});
+    EXPECT_EQ(session.report, std::vector<std::string>{"tallowmire: " + dir.File("news.mec") +
+                                                       " left as it was; the lines typed are in " +
+                                                       dir.File("news.mec.partial")});
+    session.report.clear();
+    EXPECT_EQ(RunScriptedStage(session), -1);  // nothing typed: no partial file
+    EXPECT_FALSE(FileExists(dir.File("news.mec.partial")));
+    EXPECT_TRUE(session.report.empty());
+    EXPECT_EQ(ReadFile(dir.File("news.mec")), "old news\r\n");
+}
+
+// A complete bulletin replaces the file a link names (the link stays), with
+// that file's permission bits; an earlier run's partial file is replaced.
+TEST_F(WriterTest, ACompleteBulletinReplacesTheLinkedFileAndKeepsItsMode) {
+    Prepare(false);
+    WriteFile(dir.File("real.mec"), "old");
+    chmod(dir.File("real.mec").c_str(), 0640);
+    std::filesystem::create_symlink("real.mec", dir.File("news.mec"));
+    WriteFile(dir.File("real.mec.partial"), "left by an earlier run");
+    Answer(session.console, "new line");
+    Answer(session.console, "q");
+    WriteBulletin(session);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("news.mec")));
+    EXPECT_EQ(BodyLines(dir.File("real.mec")), std::vector<std::string>{"new line"});
+    EXPECT_FALSE(FileExists(dir.File("real.mec.partial")));
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("real.mec").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(WriterTest, CompilerGetsCommandAndPathAndTheHostPath) {

@@ -5,6 +5,7 @@
 #include "app/Config.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
+#include "console/LastWords.h"
 #include "questionnaire/Questionnaire.h"
 #include "title/TitleScreen.h"
 
@@ -32,6 +33,7 @@ void RunStages(Session& session) {
     if (!RunQuestionnaire(session)) return ShowClosingScreen(session.console);
     WriteBulletin(session);
     RunCompiler(session);
+    ClearLastWords();
     ShowClosingScreen(session.console);
 }
 
@@ -56,6 +58,7 @@ int RunProgram(Session& session) {
         session.failure = dynamic_cast<const std::bad_alloc*>(&failure) ? "out of memory" : failure.what();
         session.report = {"tallowmire: " + session.failure};
         if (run && !run->hint.empty()) session.report.push_back("tallowmire: " + run->hint);
+        TakeLastWords(session.report);  // a bulletin left half written
     }
     ErrorExit(session.console);
     return kExitError;

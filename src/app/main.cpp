@@ -6,6 +6,7 @@
 #include "app/Process.h"
 #include "app/Run.h"
 #include "console/Failure.h"
+#include "console/LastWords.h"
 #include "terminal/Terminal.h"
 
 int main() {
@@ -27,6 +28,7 @@ int main() {
     } catch (const TerminalLost&) {
         TerminalAbandon();
         std::fprintf(stderr, "tallowmire: the terminal went away\n");
+        SayLastWords();
         return 1;
     } catch (...) {
         TerminalAbandon();

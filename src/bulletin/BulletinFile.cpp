@@ -175,7 +175,26 @@ struct ClosedAtEnd {
 
 }  // namespace
 
-void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath) {
+// The file a path names: symbolic links followed (also one that dangles),
+// each relative link from the folder it is in.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return path;
+        link.resize(size_t(n));
+        const size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return path;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
+          const std::string& configHostPath) {
     // The header first: a header that cannot be read leaves an existing
     // bulletin as it was.
     const std::string headerPath = ResolveDosPath(headerFilePath);
@@ -184,24 +203,32 @@ void Open(BulletinFile& file, const std::string& outputPath, const std::string& 
     fstat(header.fd, &headerInfo);
     file.hostPath = ResolveDosPath(outputPath);
     file.name = NameOfFile("the bulletin", outputPath, file.hostPath);
-    // Not truncated on opening: the output may turn out to be the header
-    // itself. Not blocking: a FIFO without a reader fails instead of waiting.
+    file.target = FollowLinks(file.hostPath);
+    file.partialPath = file.target + ".partial";
+    // What is there now is looked at before anything is written: only a
+    // regular file is replaced, and never the header or the configuration.
+    struct stat old {}, config {};
+    file.replaces = stat(file.target.c_str(), &old) == 0;
+    if (file.replaces && !S_ISREG(old.st_mode)) throw RunFailure("cannot write " + file.name + ": it is not a regular file");
+    if (file.replaces && SameFile(old, headerInfo))
+        throw RunFailure("cannot write " + file.name + ": it is the header file itself");
+    if (file.replaces && !configHostPath.empty() && stat(configHostPath.c_str(), &config) == 0 && SameFile(old, config))
+        throw RunFailure("cannot write " + file.name + ": it is the configuration file itself");
+    // A partial file of an earlier run is replaced; a new one is made, never
+    // a link followed, so that nothing else is written through its name.
+    if (unlink(file.partialPath.c_str()) != 0 && errno != ENOENT) FileFailure("cannot create", file.partialPath);
     // Read and write: after a failed write the file is read back to find its last whole line.
-    file.fd = open(file.hostPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    file.fd = open(file.partialPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file.fd < 0) FileFailure("cannot create", file.name);
-    fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
-    struct stat outputInfo {};
-    fstat(file.fd, &outputInfo);
-    const bool sameFile = outputInfo.st_dev == headerInfo.st_dev && outputInfo.st_ino == headerInfo.st_ino;
-    if (sameFile || (S_ISREG(outputInfo.st_mode) && ftruncate(file.fd, 0) != 0)) {
-        const int error = errno;
+    if (file.replaces) fchmod(file.fd, old.st_mode & 07777);
+    try {
+        CopyHeader(header.fd, file.fd, file.name);
+    } catch (...) {  // nothing typed yet: nothing to keep
         close(file.fd);
         file.fd = -1;
-        if (sameFile) throw RunFailure("cannot write " + file.name + ": it is the header file itself");
-        errno = error;
-        FileFailure("cannot create", file.name);
+        unlink(file.partialPath.c_str());
+        throw;
     }
-    CopyHeader(header.fd, file.fd, file.name);
 }
 
 void WriteHead(BulletinFile& file, const BulletinOptions& o) {
@@ -230,5 +257,7 @@ void WriteTail(BulletinFile& file, const BulletinOptions& o) {
 void Close(BulletinFile& file) {
     const int fd = file.fd;
     file.fd = -1;
-    if (fd >= 0 && close(fd) != 0) FileFailure("cannot close", file.name);
+    if (fd < 0) return;
+    if (close(fd) != 0) FileFailure("cannot close", file.name);
+    if (rename(file.partialPath.c_str(), file.target.c_str()) != 0) FileFailure("cannot replace", file.name);
 }

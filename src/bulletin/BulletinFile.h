@@ -8,21 +8,32 @@ inline const std::string kCreditLine = "[lightcyan]Made with Tallowmire 1.01 by 
 inline const std::string kPressEnterLine = "                        [enter]";
 constexpr int kBodyWidth = 75;
 
+// The bulletin is written under a name of its own beside the file it
+// replaces (the partial file) and takes that file's place only once it is
+// complete: callers never see half a bulletin, and a run that ends early
+// leaves the old one as it was.
 struct BulletinFile {
     int fd = -1;
-    std::string hostPath;
-    std::string name;  // for messages: the DOS path and the host path
+    std::string hostPath;     // the output path resolved (a symbolic link, maybe)
+    std::string target;       // the file replaced: the one a link names
+    std::string partialPath;  // target + ".partial", where the lines go as they are typed
+    bool replaces = false;    // the target exists
+    std::string name;         // for messages: the DOS path and the host path
 };
 
-// Opens the header, then creates (or empties) the bulletin and copies the
-// header into it. A header that cannot be read, or a bulletin that is the
-// header file itself, fails with the bulletin untouched. A write that fails
-// leaves the file cut back to its last whole line.
-void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath);
+// Opens the header, then creates the partial file (replacing one an earlier
+// run left) and copies the header into it. A header that cannot be read, an
+// output that is no regular file, or one that is the header or the
+// configuration (configHostPath) itself, fails with nothing written. A write
+// that fails leaves the partial file cut back to its last whole line.
+void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
+          const std::string& configHostPath = "");
 void WriteHead(BulletinFile& file, const BulletinOptions& options);
 // Appends one body line and hands it to the operating system at once.
 void WriteBodyLine(BulletinFile& file, const BulletinOptions& options, const std::string& text);
 void WriteTail(BulletinFile& file, const BulletinOptions& options);
+// Closes the complete bulletin and renames it over the file it replaces
+// (keeping that file's permission bits).
 void Close(BulletinFile& file);
 
 // The title centred in a 61-character field.

@@ -1,6 +1,8 @@
 #include "bulletin/WriteBulletin.h"
 
+#include "app/DosPath.h"
 #include "bulletin/BulletinFile.h"
+#include "console/LastWords.h"
 #include "console/EditLine.h"
 #include "console/ScreenHelpers.h"
 
@@ -39,7 +41,13 @@ void WriteBulletin(Session& session) {
     Console& console = session.console;
     const BulletinOptions& o = session.options;
     BulletinFile file;
-    Open(file, o.outputPath, session.config.headerFilePath);
+    Open(file, o.outputPath, session.config.headerFilePath,
+         session.configPath.empty() ? "" : ResolveDosPath(session.configPath));
+    // Until the bulletin is complete, an early end removes the partial file,
+    // or, once a line is typed, keeps it and says where it is.
+    SetLastWords(file.partialPath, "");
+    const std::string kept = "tallowmire: " + o.outputPath + (file.replaces ? " left as it was" : " not written") +
+                             "; the lines typed are in " + file.partialPath;
     WriteHead(file, o);
     int inputRow = DrawFrame(console, o);
     for (int line = 1; line <= kBodyLineLimit; ++line, ++inputRow) {
@@ -48,12 +56,13 @@ void WriteBulletin(Session& session) {
         EditLine(console, kBodyWidth, o.textColour, 0, 31);
         if (console.inputLine == "q" || console.inputLine == "Q") break;
         WriteBodyLine(file, o, console.inputLine);
-        ++session.bodyLines;
+        if (++session.bodyLines == 1) SetLastWords("", kept);
     }
     WriteTail(file, o);
     Close(file);
     session.report = {"tallowmire: wrote " + o.outputPath + " (" + file.hostPath + "), " +
                       std::to_string(session.bodyLines) + (session.bodyLines == 1 ? " body line" : " body lines")};
+    SetLastWords("", session.report.back());  // a signal during the compile still says so
 }
 
 void ShowClosingScreen(Console& console) {

@@ -8,6 +8,7 @@
 
 #include "app/Run.h"
 #include "console/Failure.h"
+#include "console/LastWords.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +59,7 @@ int RunScripted(Session& session) {
     try {
         return RunProgram(session);
     } catch (const ScriptEnded&) {
+        TakeLastWords(session.report);  // as a run that ends here would
         return -1;
     }
 }
