@@ -4,8 +4,10 @@
 // files that are not regular files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +243,48 @@ TEST_F(TerminalTest, TheCompilerGetsDefaultSignalsAndEndsWithTheProgram) {
     EXPECT_EQ(ReadFile(dir.File("yes.out")), "y\n");
 }
 
+// A compiler that ignores every signal: SIGTERM still ends the program
+// within three seconds, with the terminal restored, the compiler's group
+// killed, and the bulletin (complete by then) named.
+TEST_F(TerminalTest, SignalsEndTheRunEvenWhenTheCompilerWillNot) {
+    SetCompiler("trap '' INT TERM HUP QUIT; echo ignoring; sleep 25 & echo $! > sleeper; wait #");
+    Tmux t(Command());
+    PastTitle(t);
+    t.Type("c:\\max\\stub.mec\r\rn7\r1\r7\rnone line\rq\r");
+    ASSERT_TRUE(t.WaitFor("ignoring"));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(system(("pkill -TERM -P " + t.Query("#{pane_pid}")).c_str()), 0);
+    ASSERT_TRUE(t.WaitFor("status=143", 5)) << t.Capture();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_NE(t.Joined().find("tallowmire: wrote c:\\max\\stub.mec (" + dir.File("MAX/stub.mec") + "), 1 body line"),
+              std::string::npos) << t.Joined();
+    EXPECT_EQ(t.Query("#{alternate_on}"), "0");
+    EXPECT_EQ(t.Query("#{cursor_flag}"), "1");
+    const std::string sleeper = ReadFile(dir.File("sleeper"));
+    ASSERT_FALSE(sleeper.empty());
+    const auto alive = [&] {  // a killed process may stay a zombie for a moment
+        const std::string stat = ReadFile("/proc/" + std::to_string(std::stoi(sleeper)) + "/stat");
+        return !stat.empty() && stat.find(") Z ") == std::string::npos;
+    };
+    for (int i = 0; i < 50 && alive(); ++i) usleep(20000);
+    EXPECT_FALSE(alive()) << "the compiler's group is still there";
+    EXPECT_EQ(ReadFile(dir.File("MAX/stub.mec")).find("one line") != std::string::npos, true);
+    EXPECT_FALSE(FileExists(dir.File("MAX/stub.mec.partial")));
+}
+
+// The MECCA compiler exits 0 after errors; its count line says it failed.
+TEST_F(TerminalTest, AMeccaErrorCountIsAFailureThoughTheStatusIsZero) {
+    SetCompiler("echo '*** 1 errors in compile ***'; exit 0 #");
+    Tmux t(Command());
+    PastTitle(t);
+    t.Type("c:\\max\\count.mec\r\rn7\r1\r7\rnq\r");
+    ASSERT_TRUE(t.WaitFor("status="));
+    EXPECT_NE(t.Capture().find("status=3"), std::string::npos) << t.Capture();
+    EXPECT_NE(t.Joined().find("tallowmire: the compiler failed (it said *** 1 errors in compile ***, though its exit "
+                              "status was 0)"),
+              std::string::npos) << t.Joined();
+}
+
 TEST_F(TerminalTest, ConfigurationAndHeaderMustBeRegularFiles) {
     const std::string config = dir.File("MAX/TREVOLT/TREVOLT.CFG");
     for (const char* kind : {"fifo", "zero", "directory"}) {
@@ -296,6 +340,35 @@ TEST(Pty, ALateAnswerToTheGraphicsQueryIsNoKeys) {
     pty.Write("Q\r");  // the field is empty: Q alone quits
     EXPECT_EQ(pty.Wait(), 0);
     EXPECT_NE(pty.seen.find("Thanks for using"), std::string::npos);
+}
+
+// A shrink, a restore and a key in one burst, ten times: no resize is lost,
+// so every key lands and the question is on the screen, not the size notice.
+TEST(Pty, AResizeAndAKeyInOneBurstLoseNothing) {
+    TempDir dir;
+    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    WriteFile(dir.File("MAX/HEADER.MEC"), "");
+    Pty pty("TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary));
+    ASSERT_TRUE(pty.WaitFor("Continue"));
+    pty.Write("x");
+    pty.Drain(0.2);
+    pty.Write("y");
+    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    pty.Write("C:\\MAX\\");
+    pty.Drain(0.2);
+    for (int i = 0; i < 10; ++i) {
+        winsize small{25, 70, 0, 0}, full{25, 80, 0, 0};
+        ioctl(pty.master, TIOCSWINSZ, &small);
+        ioctl(pty.master, TIOCSWINSZ, &full);
+        pty.Write("Z");
+        pty.Drain(0.1);
+    }
+    pty.Drain(0.3);
+    const size_t notice = pty.seen.rfind("needs a terminal"), question = pty.seen.rfind("Enter FULL");
+    EXPECT_TRUE(notice == std::string::npos || question > notice) << "the size notice is left on the screen";
+    pty.Write(".MEC\r\rn7\r1\r7\rnq\r");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_TRUE(FileExists(dir.File("MAX/ZZZZZZZZZZ.MEC")));
 }
 
 TEST(Pty, TerminalTypesWithoutCursorAddressingAreRefusedBeforeAnyByte) {

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@ extern char** environ;
 namespace {
 
 constexpr size_t kCommandLineLimit = 124;
+// The wait status noted for a compiler that said it failed but exited 0.
+constexpr int kCompilerSaidErrors = 1 << 8;
 
 // The current environment with TALLOWMIRE_OUTPUT set to hostPath.
 std::vector<std::string> ChildEnvironment(const std::string& hostPath) {
@@ -58,6 +61,10 @@ pid_t StartShell(const std::string& commandLine, const std::string& hostPath, co
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // A process group of its own either way, so that an ending program can
+    // end all of it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (terminalPath.empty()) flags |= POSIX_SPAWN_SETPGROUP;
     if (!terminalPath.empty()) {
         flags |= POSIX_SPAWN_SETSID;
         posix_spawn_file_actions_addopen(&actions, 0, terminalPath.c_str(), O_RDWR, 0);
@@ -71,6 +78,13 @@ pid_t StartShell(const std::string& commandLine, const std::string& hostPath, co
     posix_spawnattr_destroy(&attributes);
     if (error != 0) throw RunFailure(std::string("cannot start the command interpreter /bin/sh: ") + std::strerror(error));
     return pid;
+}
+
+// The MECCA compiler's "*** N errors in compile ***" in what it showed, or "".
+std::string ErrorCountLine(const std::string& shown) {
+    static const std::regex count(R"(\*\*\* [0-9]+ errors in compile \*\*\*)");
+    std::smatch found;
+    return std::regex_search(shown, found, count) ? found.str() : "";
 }
 
 std::string DescribeStatus(int status) {
@@ -102,15 +116,20 @@ void RunCompiler(Session& session) {
     FrontEndShow(console);
     const std::string terminal = FrontEndHandOver(console);
     int status = 0;
+    std::string shown;
     try {
         const pid_t pid = StartShell(commandLine, ResolveDosPath(outputPath), terminal);
-        status = FrontEndWaitChild(console, pid);
+        status = FrontEndWaitChild(console, pid, shown);
     } catch (...) {
         FrontEndTakeBack(console);
         throw;
     }
     FrontEndTakeBack(console);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    session.compilerStatus = status;
-    session.report.push_back("tallowmire: the compiler failed (" + DescribeStatus(status) + "): " + commandLine);
+    // The MECCA compiler ends with status 0 after errors too: its count line tells.
+    const std::string errors = ErrorCountLine(shown);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.empty()) return;
+    session.compilerStatus = status ? status : kCompilerSaidErrors;
+    session.report.push_back("tallowmire: the compiler failed (" +
+                             (status ? DescribeStatus(status) : "it said " + errors + ", though its exit status was 0") +
+                             "): " + commandLine);
 }

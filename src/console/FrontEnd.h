@@ -1,6 +1,8 @@
 // What the console needs of whatever shows it. Two implementations are linked
 // in, one per program: the terminal front-end, and the headless one for tests.
 #pragma once
+#include <string>
+
 #include "console/Console.h"
 
 // Brings the display up to date with the model.
@@ -17,9 +19,11 @@ void FrontEndAnimationStep(Console& console);
 // ends), or "" when the child keeps the program's own.
 std::string FrontEndHandOver(Console& console);
 // Waits for the child to end, relaying its terminal meanwhile, and returns
-// its wait status. A signal that ends the program meanwhile goes to the
-// child too, and the child is waited for before the terminal is restored.
-int FrontEndWaitChild(Console& console, int pid);
+// its wait status; shown gets what it wrote there (the end of it), where the
+// front-end relayed it. A signal that ends the program meanwhile restores the
+// terminal at once, goes to the child's process group, and ends the group
+// after two seconds if it is still there.
+int FrontEndWaitChild(Console& console, int pid, std::string& shown);
 // Takes the terminal back: its modes, character set and colours are reset
 // and the screen is painted in full.
 void FrontEndTakeBack(Console& console);

@@ -15,7 +15,8 @@ bool FrontEndFetchKey(Console&, int timeoutMs) {
 void FrontEndAnimationStep(Console&) {}
 std::string FrontEndHandOver(Console&) { return {}; }
 
-int FrontEndWaitChild(Console&, int pid) {
+int FrontEndWaitChild(Console&, int pid, std::string& shown) {
+    shown.clear();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "console/Failure.h"
+#include "console/LastWords.h"
 #include "console/FrontEnd.h"
 #include "terminal/Graphics.h"
 #include "terminal/KeyDecoder.h"
@@ -82,20 +83,32 @@ std::string RestoreSequence() { return ResetModes() + Capability("cnorm") + Capa
 // away, not left for the shell to run.
 void DiscardInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
 
-// Async-signal-safe: a compiler still running gets the signal too and is
-// waited for, then the terminal is restored and the program ends with 128 + n.
-void OnFatalSignal(int sig) {
-    const pid_t child = childPid;
-    if (child > 0) {
-        if (kill(-child, sig) != 0) kill(child, sig);  // its group, when it has its own session
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+// Async-signal-safe: sends sig to the compiler's process group, gives it
+// two seconds to end, then kills the group.
+void EndChild(pid_t child, int sig) {
+    if (kill(-child, sig) != 0) kill(child, sig);
+    const timespec tick{0, 10 * 1000 * 1000};
+    for (int waited = 0; waited < 200; ++waited) {
+        if (waitpid(child, nullptr, WNOHANG) == child) return;
+        nanosleep(&tick, nullptr);
     }
+    if (kill(-child, SIGKILL) != 0) kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Async-signal-safe: the terminal is restored at once, a compiler still
+// running is ended (one that ignores the signal included), the last words
+// are said and the program ends with 128 + n.
+void OnFatalSignal(int sig) {
     if (restoreLength) {
         ssize_t ignored = write(STDOUT_FILENO, restoreSequence, restoreLength);
         (void)ignored;
     }
     if (terminal.savedValid) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+    const pid_t child = childPid;
+    if (child > 0) EndChild(child, sig);
+    SayLastWords();
     DiscardInput();
     _exit(128 + sig);
 }
@@ -287,11 +300,13 @@ bool FrontEndFetchKey(Console& console, int timeoutMs) {
     if (resized) Repaint(console);
     if (timeoutMs == 0) {
         ReadWaitingInput();
+        if (resized) Repaint(console);
         return TakeKey(console);
     }
     Present(console);
     const double deadline = Seconds(Now()) + timeoutMs / 1000.0;
     for (;;) {
+        if (resized) Repaint(console);  // before a key is taken or dropped for the size
         if (TakeKey(console)) return true;
         const int wait = PollWait(deadline, timeoutMs < 0);
         if (wait == 0 && timeoutMs >= 0 && Seconds(Now()) >= deadline) return false;
@@ -445,14 +460,33 @@ std::string FrontEndHandOver(Console&) {
     return childSide;
 }
 
-int FrontEndWaitChild(Console&, int pid) {
+// A child on the program's own terminal (no pseudo-terminal to be had) is
+// in a process group of its own: it is made the terminal's foreground
+// group while it runs, so that it can read keys and Ctrl-C reaches it.
+void GiveTerminalTo(pid_t group) {
+    if (!terminal.open) return;
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);  // a background group may not otherwise set it
+    sigprocmask(SIG_BLOCK, &block, &old);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+int FrontEndWaitChild(Console&, int pid, std::string& shown) {
     childPid = pid;
     int status = 0;
+    shown.clear();
     if (terminal.childTerminal < 0) {
+        GiveTerminalTo(pid);
+        kill(-pid, SIGCONT);  // in case it read the terminal before it was its own
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        GiveTerminalTo(getpgrp());
     } else {
+        terminal.childShown.clear();
         status = RelayChildTerminal(pid);
+        shown = terminal.childShown;
     }
     childPid = 0;
     return status;
