@@ -390,8 +390,8 @@ void IfTime(Compile& c, const SourceWord& word, BracketWords& words, int line) {
     }
     Write(c, word.bytes);
     Write(c, uint8_t(number));
-    Write(c, uint8_t(hour + 1));
-    Write(c, uint8_t(minute + 1));
+    Write(c, uint8_t((unsigned long long)hour + 1));  // modulo 256, whatever the number
+    Write(c, uint8_t((unsigned long long)minute + 1));
 }
 
 void MenuCommand(Compile& c, const SourceWord& word, std::string_view name, int line) {
