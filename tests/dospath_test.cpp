@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/DosPath.h"
+#include "host/DosPath.h"
 #include "support/TestSupport.h"
 
 struct DosPathTest : ::testing::Test {

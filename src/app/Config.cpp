@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/BuildInfo.h"
-#include "app/DosPath.h"
-#include "app/Files.h"
+#include "host/BuildInfo.h"
+#include "host/DosPath.h"
+#include "host/Files.h"
 #include "console/Failure.h"
 #include "console/Text.h"
 

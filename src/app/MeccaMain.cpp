@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/BuildInfo.h"
-#include "app/DosPath.h"
-#include "app/Process.h"
+#include "host/BuildInfo.h"
+#include "host/DosPath.h"
+#include "host/Process.h"
 #include "mecca/Compiler.h"
 #include "mecca/Listing.h"
 

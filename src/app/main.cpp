@@ -3,7 +3,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/Process.h"
+#include "host/Process.h"
 #include "app/Run.h"
 #include "console/Failure.h"
 #include "console/LastWords.h"

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/DosPath.h"
-#include "app/Files.h"
+#include "host/DosPath.h"
+#include "host/Files.h"
 #include "console/Failure.h"
 #include "console/Text.h"
 

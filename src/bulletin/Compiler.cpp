@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "app/DosPath.h"
+#include "host/DosPath.h"
 #include "app/Records.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"

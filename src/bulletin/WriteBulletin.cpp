@@ -1,6 +1,6 @@
 #include "bulletin/WriteBulletin.h"
 
-#include "app/DosPath.h"
+#include "host/DosPath.h"
 #include "bulletin/BulletinFile.h"
 #include "console/LastWords.h"
 #include "console/EditLine.h"

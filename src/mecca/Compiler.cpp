@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include "app/DosPath.h"
+#include "host/DosPath.h"
 #include "mecca/SourceWords.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/BuildInfo.h"
-#include "app/Process.h"
+#include "host/BuildInfo.h"
+#include "host/Process.h"
 #include "console/Failure.h"
 #include "console/Picture.h"
 #include "mecca/Compiler.h"

@@ -1,4 +1,4 @@
-#include "app/Process.h"
+#include "host/Process.h"
 
 #include <cerrno>
 #include <fcntl.h>

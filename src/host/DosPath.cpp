@@ -1,4 +1,4 @@
-#include "app/DosPath.h"
+#include "host/DosPath.h"
 
 #include <cstdlib>
 #include <dirent.h>

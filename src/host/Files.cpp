@@ -1,4 +1,4 @@
-#include "app/Files.h"
+#include "host/Files.h"
 
 #include <cerrno>
 #include <cstring>
