@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Config.h"
+#include "records/Config.h"
 #include "console/Failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Config.h"
+#include "records/Config.h"
 #include "console/Failure.h"
 #include "support/TestSupport.h"
 

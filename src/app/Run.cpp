@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/Config.h"
+#include "records/Config.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
 #include "console/LastWords.h"

@@ -1,6 +1,6 @@
 // The fixed sequence of stages of one run, and the single error exit.
 #pragma once
-#include "app/Records.h"
+#include "records/Records.h"
 
 constexpr int kExitClosing = 0;
 constexpr int kExitError = 1;

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "app/Records.h"
+#include "records/Records.h"
 
 inline const std::string kCreditLine = "[lightcyan]Made with Tallowmire 1.01 by Kalderon (c) 2026";
 inline const std::string kPressEnterLine = "                        [enter]";

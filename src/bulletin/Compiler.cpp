@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/DosPath.h"
-#include "app/Records.h"
+#include "records/Records.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
 #include "console/FrontEnd.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "app/Records.h"
+#include "records/Records.h"
 
 constexpr int kBodyLineLimit = 17;
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Records.h"
+#include "console/Console.h"
+#include "records/RandomSource.h"
 
 void DrawTitleScreen(Console& console);
 void WaitForContinue(Console& console);

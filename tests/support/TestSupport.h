@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Records.h"
+#include "records/Records.h"
 
 // A fresh temporary directory, removed with its contents at destruction.
 struct TempDir {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/Console.h"
+#include "records/RandomSource.h"
 
 // Everything the questionnaire collects for one bulletin.
 struct BulletinOptions {
@@ -28,11 +29,6 @@ struct ProgramConfig {
 
 // Where the configuration always comes from.
 inline const std::string kConfigPath = "c:\\max\\trevolt\\trevolt.cfg";
-
-// The 24-bit seed of the dissolve's random source.
-struct RandomSource {
-    uint32_t seed = 0x5A17C3;
-};
 
 struct Session {
     Console console;

@@ -1,4 +1,4 @@
-#include "app/Config.h"
+#include "records/Config.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "app/Records.h"
+#include "records/Records.h"
 
 // Reads the file at session.configPath into session.config.
 void ReadConfig(Session& session);
