@@ -132,18 +132,19 @@ void InstallResizeSignal() {
     sigaction(SIGWINCH, &action, nullptr);
 }
 
-// Refuses a terminal that cannot place the cursor before anything is sent to it.
-void CheckTerminalType() {
+// Reads the terminal's description, once: ncurses' screen on our terminal,
+// which sends nothing yet. A type that is unknown or cannot place the cursor
+// is refused before anything is sent to the terminal.
+void OpenTerminalDescription() {
     const char* type = std::getenv("TERM");
     const std::string name = type && *type ? type : "(unset)";
-    int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
-        throw RunFailure("unknown terminal type " + name + "; set TERM to the type of your terminal");
-    const bool canAddress = !Capability("cup").empty() && !Capability("clear").empty();
-    del_curterm(cur_term);
-    cur_term = nullptr;
-    if (!canAddress)
+    SCREEN* description = newterm(nullptr, stdout, stdin);
+    if (!description) throw RunFailure("unknown terminal type " + name + "; set TERM to the type of your terminal");
+    if (Capability("cup").empty() || Capability("clear").empty()) {
+        if (terminal.savedValid) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);  // newterm's modes undone
+        delscreen(description);
         throw RunFailure("the terminal type " + name + " cannot place the cursor; a full-screen terminal is needed");
+    }
 }
 
 // After a resize, a suspend or a child: the size again, everything painted again.
@@ -222,14 +223,13 @@ void EndCurses() {
 
 void TerminalOpen(Console& console) {
     std::setlocale(LC_ALL, "");
-    CheckTerminalType();
+    if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;  // the shell's modes
+    InstallSignals();  // first, so that ncurses keeps its hands off them
+    OpenTerminalDescription();
     screen.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;
     terminal.escapeDelayMs = EscapeDelay();
-    InstallSignals();
     std::string typedAhead;
     screen.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead);
-    if (!newterm(nullptr, stdout, stdin)) throw RunFailure("cannot use this terminal");
     terminal.open = true;
     const std::string restore = RestoreSequence();
     restoreLength = std::min(restore.size(), sizeof restoreSequence);
