@@ -10,7 +10,7 @@
 #include "app/Run.h"
 #include "console/Failure.h"
 #include "console/Picture.h"
-#include "preview/MeccaView.h"
+#include "board/Player.h"
 #include "render/Png.h"
 
 namespace {
@@ -27,17 +27,6 @@ Session Shoot(const std::string& keys, const std::string& path) {
     WritePng(path, ScreenPicture(session.console), kPixelWidth, kPixelHeight);
     std::printf("wrote %s\n", path.c_str());
     return session;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -72,7 +61,10 @@ int main(int argc, char** argv) {
     QueueKeys(finished.console, body + "q\r");
     RunProgram(finished);
     Console shown;
-    ShowMecca(shown, ReadAll((work / "max" / "NEWS.MEC").string()), false);
+    DisplayFile bulletin;
+    std::string why;
+    if (!LoadDisplayFile((work / "max" / "NEWS.MEC").string(), bulletin, why)) return 1;
+    PlayDisplay(shown, bulletin, BoardOptions{});
     WritePng(out + "/bulletin.png", ScreenPicture(shown), kPixelWidth, kPixelHeight);
     std::printf("wrote %s/bulletin.png\n", out.c_str());
     fs::remove_all(work);

@@ -1,18 +1,22 @@
-// tallowmire-preview: shows a MECCA bulletin as a caller of the board sees
-// it, and checks it for what the compiler will refuse.
+// tallowmire-preview: shows a display file (a MECCA source compiled in
+// memory, or a compiled .bbs) as the board plays it to a caller, and says
+// what the MECCA compiler says of a source.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unistd.h>
 
-#include "host/BuildInfo.h"
-#include "host/Process.h"
+#include "board/Player.h"
 #include "console/Failure.h"
 #include "console/Picture.h"
+#include "host/BuildInfo.h"
+#include "host/DosPath.h"
+#include "host/Process.h"
 #include "mecca/Compiler.h"
-#include "preview/MeccaView.h"
 #include "render/Png.h"
 #include "terminal/Terminal.h"
 
@@ -22,43 +26,64 @@ constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: tallowmire-preview [OPTIONS] FILE.MEC\n"
-    "Shows a MECCA source file as a caller of the board will see it, then says\n"
-    "what the MECCA compiler says of it.\n"
-    "  --check          only check the file: one FILE:LINE: message line each\n"
-    "  --png OUT.png    write the final screen to a PNG file instead of showing it\n"
-    "  --caller NAME    the caller's name for [user], [name], [first]\n"
-    "  --city CITY      the caller's city for [city]\n"
-    "  --system NAME    the board's name for [sys_name]\n"
-    "  --sysop NAME     the sysop's name for [sysop_name]\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n";
+    "usage: tallowmire-preview [OPTIONS] FILE\n"
+    "Shows a display file (FILE.MEC, compiled in memory, or a compiled FILE.BBS) as\n"
+    "the board shows it to a caller, then says what the MECCA compiler says of it.\n"
+    "  --check             only check a .mec: one FILE:LINE: message line each\n"
+    "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
+    "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
+    "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
+    "                      clerk asstsysop sysop hidden (default normal)\n"
+    "  --help-level LEVEL  novice, regular (default) or expert\n"
+    "  --root DIR          the board's folder for [display] and [link] names\n"
+    "  --now \"YYYY-MM-DD HH:MM:SS\"  the caller's clock (default: now)\n"
+    "  --caller NAME       the caller's name for [user], [name], [first]\n"
+    "  --city CITY         the caller's city for [city]\n"
+    "  --system NAME       the board's name for [sys_name]\n"
+    "  --sysop NAME        the sysop's name for [sysop_name]\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n";
 
 struct Options {
     std::string path, png;
     bool check = false;
-    PreviewCaller caller;
+    BoardOptions board;
 };
 
-// What the compiler says of the file, after the screen: every message, in
-// the order of the file. Returns the exit status: any message at all is one
-// too many for a file the sysop wants clean.
-int Report(const Options& o, const PreviewResult& shown) {
+bool IsSource(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return false;
+    std::string extension = path.substr(dot);
+    for (char& ch : extension) ch = char(std::tolower(uint8_t(ch)));
+    return extension == ".mec";
+}
+
+// What the compiler says of a source, on standard output; the notes of the
+// display on standard error. Returns the exit status: any message at all is
+// one too many for a file the sysop wants clean.
+int Report(const Options& o, const PlayResult& shown) {
+    for (const std::string& note : shown.notes) std::fprintf(stderr, "tallowmire-preview: %s\n", note.c_str());
+    if (!IsSource(o.path)) return 0;
     MeccaRun run;
     const CompiledDisplay compiled = CompileMeccaFile(run, o.path);
     for (const MeccaMessage& m : compiled.messages) std::printf("%s\n", FormatMessage(m).c_str());
-    if (!shown.chainedFile.empty())
-        std::fprintf(stderr, "tallowmire-preview: the display chains to %s here; its screens are not shown\n",
-                     shown.chainedFile.c_str());
     std::fflush(stdout);
     return compiled.messages.empty() ? 0 : kExitProblem;
 }
 
+int Usage(const std::string& why = "") {
+    if (!why.empty()) std::fprintf(stderr, "tallowmire-preview: %s\n", why.c_str());
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
 // Returns -1 when the arguments are good, else the exit status.
 int ParseArguments(int argc, char** argv, Options& o) {
+    Caller& caller = o.board.caller;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        const std::string value = hasValue ? argv[i + 1] : "";
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -67,38 +92,58 @@ int ParseArguments(int argc, char** argv, Options& o) {
             std::printf("tallowmire-preview %s\n", kVersion);
             return 0;
         }
-        if (arg == "--check") o.check = true;
-        else if (arg == "--png" && hasValue) o.png = argv[++i];
-        else if (arg == "--caller" && hasValue) o.caller.name = argv[++i];
-        else if (arg == "--city" && hasValue) o.caller.city = argv[++i];
-        else if (arg == "--system" && hasValue) o.caller.systemName = argv[++i];
-        else if (arg == "--sysop" && hasValue) o.caller.sysopName = argv[++i];
-        else if (o.path.empty() && (arg.empty() || arg[0] != '-')) o.path = arg;
-        else {
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
+        if (arg == "--check") {
+            o.check = true;
+            continue;
+        }
+        if (!arg.empty() && arg[0] != '-') {
+            if (!o.path.empty()) return Usage();
+            o.path = arg;
+            continue;
+        }
+        if (!hasValue) return Usage();
+        ++i;
+        if (arg == "--png") o.png = value;
+        else if (arg == "--keys") o.board.keys = value;
+        else if (arg == "--caller") caller.name = value;
+        else if (arg == "--city") caller.city = value;
+        else if (arg == "--system") caller.systemName = value;
+        else if (arg == "--sysop") caller.sysopName = value;
+        else if (arg == "--priv") {
+            if (!(caller.privilege = PrivilegeLetter(value))) return Usage("no such privilege level: " + value);
+        } else if (arg == "--help-level") {
+            if (value == "novice") caller.help = HelpLevel::Novice;
+            else if (value == "regular") caller.help = HelpLevel::Regular;
+            else if (value == "expert") caller.help = HelpLevel::Expert;
+            else return Usage("no such help level: " + value);
+        } else if (arg == "--now") {
+            if (!ParseMoment(value, caller.now)) return Usage("--now takes \"YYYY-MM-DD HH:MM:SS\", not " + value);
+        } else if (arg == "--root") {
+            char absolute[PATH_MAX];
+            const std::string host = ResolveDosPath(value);
+            if (!realpath(host.c_str(), absolute)) return Usage("cannot use " + value + " as the board's folder: " + std::strerror(errno));
+            o.board.root = absolute;
+        } else {
+            return Usage();
         }
     }
-    if (o.path.empty()) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    if (o.path.empty()) return Usage();
     return -1;
 }
 
 int Preview(int argc, char** argv) {
     Options o;
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
-    std::string source;
-    if (!ReadRegularFile(o.path, source)) {
-        std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", o.path.c_str(),
-                     errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    DisplayFile file;
+    std::string why;
+    if (!LoadDisplayFile(o.path, file, why)) {
+        std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", o.path.c_str(), why.c_str());
         return kExitUsage;
     }
     if (o.check) return Report(o, {});
     static Console console;
     if (!o.png.empty()) {
-        const PreviewResult shown = ShowMecca(console, source, false, o.caller);
+        const PlayResult shown = PlayDisplay(console, file, o.board);
         try {
             WritePng(o.png, ScreenPicture(console), kPixelWidth, kPixelHeight);
         } catch (const RunFailure& failure) {
@@ -111,10 +156,11 @@ int Preview(int argc, char** argv) {
         std::fprintf(stderr, "tallowmire-preview: standard input and output must be a terminal (or use --png or --check)\n");
         return kExitUsage;
     }
-    PreviewResult shown;
+    PlayResult shown;
+    o.board.interactive = true;
     try {
         TerminalOpen(console);
-        shown = ShowMecca(console, source, true, o.caller);
+        shown = PlayDisplay(console, file, o.board);
     } catch (const TerminalLost&) {
         TerminalAbandon();
         return kExitProblem;

@@ -1,0 +1,187 @@
+#include "board/Caller.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Class {
+    char letter;
+    const char* name;   // as the board shows it, and as --priv takes it (lower case)
+    const char* alias;  // the other name an access string may use
+    long level;
+};
+
+const Class kClasses[] = {
+    {'T', "Twit", "Transient", 0},     {'D', "Disgrace", "Demoted", 10}, {'L', "Limited", "", 20},
+    {'N', "Normal", "", 30},           {'W', "Worthy", "", 40},          {'P', "Privil", "", 50},
+    {'F', "Favored", "", 60},          {'E', "Extra", "", 70},           {'C', "Clerk", "", 80},
+    {'A', "AsstSysop", "", 90},        {'S', "Sysop", "", 100},          {'H', "Hidden", "", 65535},
+};
+
+std::string Lower(std::string text) {
+    for (char& ch : text) ch = char(std::tolower(uint8_t(ch)));
+    return text;
+}
+
+const Class* ClassOf(char letter) {
+    for (const Class& c : kClasses)
+        if (c.letter == std::toupper(uint8_t(letter))) return &c;
+    return nullptr;
+}
+
+// A level in an access string: a number, a class name or alias; 65535 for anything else.
+long LevelOf(const std::string& word) {
+    if (!word.empty() && std::isdigit(uint8_t(word[0]))) return std::atol(word.c_str());
+    for (const Class& c : kClasses)
+        if (Lower(word) == Lower(c.name) || (*c.alias && Lower(word) == Lower(c.alias))) return c.level;
+    return 65535;
+}
+
+// One part of an access string: [op]level[/keys], or name=X.
+bool PartAllowed(const Caller& caller, std::string part) {
+    if (const size_t equals = part.find('='); equals != std::string::npos && Lower(part.substr(0, equals)) == "name") {
+        std::string wanted = part.substr(equals + 1);
+        for (char& ch : wanted)
+            if (ch == '_') ch = ' ';
+        return Lower(wanted) == Lower(caller.name);
+    }
+    std::string op;
+    for (const char* candidate : {">=", "<=", "<>", ">", "<", "!", "="})
+        if (part.rfind(candidate, 0) == 0) {
+            op = candidate;
+            break;
+        }
+    part.erase(0, op.size());
+    std::string keys;
+    if (const size_t slash = part.find('/'); slash != std::string::npos) {
+        keys = part.substr(slash + 1);
+        part.erase(slash);
+    }
+    bool allowed = true;
+    if (!part.empty()) {
+        const long mine = PrivilegeLevel(caller.privilege), level = LevelOf(part);
+        allowed = op == ">"    ? mine > level
+                  : op == "<"  ? mine < level
+                  : op == "<=" ? mine <= level
+                  : op == "<>" || op == "!" ? mine != level
+                  : op == "="  ? mine == level
+                               : mine >= level;
+    }
+    // The sample caller has none of the keys 1-8 and A-X: a key that must be
+    // on fails, one that must be off ("!") passes.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == '!') {
+            ++i;
+            continue;
+        }
+        allowed = false;
+    }
+    return allowed;
+}
+
+std::string Ordinal(long n) {
+    const long lastTwo = n % 100, last = n % 10;
+    const char* suffix = lastTwo >= 11 && lastTwo <= 19 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return std::to_string(n) + suffix;
+}
+
+// The board's English names, whatever the locale.
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// "DD Mon YY", "HH:MM:SS", or "HH:MM:SS Www Mmm DD YYYY".
+enum class Shape { Date, Time, TimeOff };
+
+std::string Format(time_t moment, Shape shape) {
+    const std::tm t = *std::localtime(&moment);
+    char text[64];
+    if (shape == Shape::Date) std::snprintf(text, sizeof text, "%02d %s %02d", t.tm_mday, kMonths[t.tm_mon], t.tm_year % 100);
+    else if (shape == Shape::Time) std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d %s %s %02d %04d", t.tm_hour, t.tm_min, t.tm_sec, kDays[t.tm_wday],
+                      kMonths[t.tm_mon], t.tm_mday, t.tm_year + 1900);
+    return text;
+}
+
+}  // namespace
+
+char PrivilegeLetter(const std::string& name) {
+    for (const Class& c : kClasses)
+        if (Lower(name) == Lower(c.name)) return c.letter;
+    return 0;
+}
+
+long PrivilegeLevel(char letter) {
+    const Class* c = ClassOf(letter);
+    return c ? c->level : 65535;
+}
+
+std::string PrivilegeName(char letter) {
+    const Class* c = ClassOf(letter);
+    return c ? c->name : "Hidden";
+}
+
+bool AccessAllowed(const Caller& caller, const std::string& acs) {
+    bool allowed = true, first = true;
+    char joiner = '&';
+    std::string part;
+    const auto take = [&] {
+        const bool passes = PartAllowed(caller, part);
+        allowed = first ? passes : joiner == '|' ? allowed || passes : allowed && passes;
+        first = false;
+        part.clear();
+    };
+    for (const char ch : acs) {
+        if (ch == ',' || ch == '&' || ch == '|') {
+            take();
+            joiner = ch == '|' ? '|' : '&';
+        } else if (ch != ' ') {
+            part += ch;
+        }
+    }
+    take();
+    return allowed;
+}
+
+bool CallerText(const Caller& c, const std::string& code, std::string& text) {
+    const std::string first = c.name.substr(0, c.name.find(' '));
+    const struct {
+        const char* code;
+        std::string text;
+    } values[] = {
+        {"\x06\x02", c.name}, {"\x06\x03", c.city}, {"\x06\x04", Format(c.now, Shape::Date)},
+        {"\x06\x05", Ordinal(7)}, {"\x06\x06", first}, {"\x06\x0b", "0"}, {"\x06\x0c", "0"}, {"\x06\x0f", "60"},
+        {"\x06\x10", Format(c.now + 3600, Shape::TimeOff)}, {"\x06\x11", Ordinal(1234)}, {"\x06\x12", "0"},
+        {"\x06\x14", Format(c.now, Shape::Time)}, {"\x06\x17", "0"}, {"\x06\x18", "0"}, {"\x06\x19", "0:0"},
+        {"\x17\x01", "20 Dec 25 18:02:11"}, {"\x17\x03", c.systemName}, {"\x17\x04", c.sysopName},
+        {"\x17\x05", c.answer}, {"\x17\x06\x41", "1"}, {"\x17\x06\x4e", "Files"}, {"\x17\x06\x44", ""},
+        {"\x17\x06\x64", "1"}, {"\x17\x0b", "Another Caller"}, {"\x17\x0d\x41", "1"}, {"\x17\x0d\x4e", "Local messages"},
+        {"\x17\x0d\x44", ""}, {"\x17\x0d\x64", "1"}, {"\x17\x0d\x4c", "0"}, {"\x17\x0d\x48", "0"}, {"\x17\x0d\x23", "0"},
+        {"\x17\x0e\x43", "0"}, {"\x17\x0e\x44", "0"}, {"\x17\x0e\x42", "0"}, {"\x17\x10", "555-0100"},
+        {"\x17\x12", c.name}, {"\x17\x6a\x4e", "1"}, {"\x17\x70\x61", PrivilegeName(c.privilege)},
+        {"\x17\x70\x64", PrivilegeName(c.privilege)}, {"\x17\x70\x6b", std::string(1, c.privilege)},
+        {"\x17\x70\x6c", std::to_string(PrivilegeLevel(c.privilege))}, {"\x17\x79\x44", "None"}, {"\x17\x79\x54", "None"},
+    };
+    for (const auto& value : values)
+        if (code == value.code) {
+            text = value.text;
+            return true;
+        }
+    return false;
+}
+
+bool ParseMoment(const std::string& text, time_t& moment) {
+    std::tm t{};
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec, &rest) != 6)
+        return false;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    t.tm_isdst = -1;
+    moment = std::mktime(&t);
+    return moment != time_t(-1);
+}

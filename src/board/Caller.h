@@ -1,0 +1,35 @@
+// The caller the preview shows the board to: who they are, what they may,
+// the clock of their call, and the values the board shows of them.
+#pragma once
+#include <ctime>
+#include <string>
+
+enum class HelpLevel { Novice, Regular, Expert };
+
+struct Caller {
+    std::string name = "Robert Sample";
+    std::string city = "Springfield, IL";
+    std::string systemName = "The Tallowmire Board";
+    std::string sysopName = "Sam Sysop";
+    char privilege = 'N';  // the class letter: Normal
+    HelpLevel help = HelpLevel::Regular;
+    time_t now = 0;        // the moment of the display; 0 until set
+    std::string answer;    // the last [readln] answer
+};
+
+// The class of a --priv name (twit ... hidden), as its letter; 0 for none.
+char PrivilegeLetter(const std::string& name);
+// The level of a class letter (T 0 ... S 100); any other letter is 65535.
+long PrivilegeLevel(char letter);
+// The class's name as the board shows it ("Normal", "AsstSysop").
+std::string PrivilegeName(char letter);
+
+// Whether an access-control string (as [acs] wrote it) lets the caller in.
+bool AccessAllowed(const Caller& caller, const std::string& acs);
+
+// What a data code (06 c) or a board code (17 c, 17 c x) shows of the caller
+// and the board; false when the code shows nothing of them.
+bool CallerText(const Caller& caller, const std::string& code, std::string& text);
+
+// "YYYY-MM-DD HH:MM:SS" as local time; false when it is not that.
+bool ParseMoment(const std::string& text, time_t& moment);

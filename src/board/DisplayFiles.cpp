@@ -1,0 +1,131 @@
+#include "board/DisplayFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+#include "host/DosPath.h"
+#include "mecca/Compiler.h"
+
+namespace {
+
+struct Ending {
+    const char* text;
+    bool raw;
+};
+
+// The endings the board tries for an ANSI caller, in its order; the bare name last.
+const Ending kEndings[] = {{".gbs", false}, {".bbs", false}, {".ans", true}, {".avt", true}, {".txt", true}, {"", false}};
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\"), dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
+    for (char& ch : extension) ch = char(std::tolower(uint8_t(ch)));
+    return extension;
+}
+
+bool IsRegular(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A raw file ends before a SAUCE record in its last 128 bytes, the comment
+// block it announces, and a Ctrl-Z just before them.
+void CutSauce(std::string& bytes) {
+    if (bytes.size() < 128 || bytes.compare(bytes.size() - 128, 5, "SAUCE") != 0) return;
+    size_t end = bytes.size() - 128;
+    const size_t comments = uint8_t(bytes[bytes.size() - 128 + 104]);
+    if (comments > 0 && end >= 5 + 64 * comments && bytes.compare(end - 5 - 64 * comments, 5, "COMNT") == 0)
+        end -= 5 + 64 * comments;
+    if (end > 0 && bytes[end - 1] == '\x1a') --end;
+    bytes.resize(end);
+}
+
+bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file) {
+    if (!ReadRegularFile(host, file.bytes)) return false;
+    char absolute[PATH_MAX];
+    file.hostPath = realpath(host.c_str(), absolute) ? absolute : host;
+    file.raw = raw;
+    if (compile) {
+        MeccaRun run;
+        file.bytes = CompileMeccaText(run, host, file.bytes).bytes;
+    }
+    if (raw) CutSauce(file.bytes);
+    return true;
+}
+
+// name with the board's substitutions: "+" becomes "%", "*" the task number.
+std::string BoardName(std::string name) {
+    for (size_t at = 0; (at = name.find_first_of("+*", at)) != std::string::npos; ++at) name[at] = name[at] == '+' ? '%' : '1';
+    return name;
+}
+
+bool TryEndings(const std::string& folder, const std::string& name, DisplayFile& file) {
+    for (const Ending& ending : kEndings) {
+        const std::string host = folder.empty() ? ResolveDosPath(name + ending.text)
+                                                : ResolveDosPathIn(folder, name + ending.text);
+        if (IsRegular(host)) return Read(host, ending.raw, false, file);
+        if (std::string(ending.text) == ".bbs") {
+            const std::string source = folder.empty() ? ResolveDosPath(name + ".mec") : ResolveDosPathIn(folder, name + ".mec");
+            if (IsRegular(source)) return Read(source, false, true, file);
+        }
+    }
+    return false;
+}
+
+// Whether a relative name climbs above its folder with "..".
+bool ClimbsOut(const std::string& name) {
+    int depth = 0;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why) {
+    const std::string extension = LowerExtension(path);
+    file.name = path;
+    const std::string host = ResolveDosPath(path);
+    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file)) {
+        why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+Lookup FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file) {
+    const std::string name = BoardName(given);
+    file.name = given;
+    const bool dos = !name.empty() && (name[0] == '\\' || name[0] == '/' ||
+                                       (name.size() > 1 && name[1] == ':' && std::isalpha(uint8_t(name[0]))));
+    if (dos) return TryEndings("", name, file) ? Lookup::Found : Lookup::Missing;
+    if (!root.empty()) {
+        if (ClimbsOut(name)) return Lookup::OutsideRoot;
+        return TryEndings(root, name, file) ? Lookup::Found : Lookup::Missing;
+    }
+    for (std::string folder = from;; folder = FolderOf(folder)) {
+        if (TryEndings(folder, name, file)) return Lookup::Found;
+        if (folder == "/" || folder == ".") return Lookup::Missing;
+    }
+}

@@ -1,0 +1,30 @@
+// The display files the board shows: found by name as the board finds them
+// (its endings in its order, letter case ignored), read, and for a MECCA
+// source compiled in memory.
+#pragma once
+#include <string>
+
+struct DisplayFile {
+    std::string name;      // for notes: as the display named it, or the command line
+    std::string hostPath;  // where it was found
+    std::string bytes;
+    bool raw = false;      // .ans, .avt, .txt: shown as they are, no display codes
+};
+
+// A file named on the command line: a .mec is compiled in memory, .ans,
+// .avt and .txt are raw, anything else is a compiled display file. False
+// (with why) when it cannot be read.
+bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why);
+
+enum class Lookup { Found, Missing, OutsideRoot };
+
+// A name a display gives ([display], [link], on-exit): with a drive letter or
+// a leading backslash a DOS path; otherwise in root, or without a root in the
+// nearest folder at or above from (the folder of the file that names it) in
+// which it exists. The board's endings are tried in its order (.gbs, .bbs,
+// .ans, .avt, .txt, the bare name), a .mec compiled where the .bbs is
+// missing. A name that climbs out of root with ".." is OutsideRoot.
+Lookup FindDisplayFile(const std::string& name, const std::string& root, const std::string& from, DisplayFile& file);
+
+// The folder a host path is in.
+std::string FolderOf(const std::string& hostPath);

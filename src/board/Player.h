@@ -1,0 +1,31 @@
+// The board's display code: plays a compiled display file to a caller's
+// ANSI terminal of 80x25 as the board does (its counters, More prompts,
+// waits, tests and flow codes), following [link], [display] and on-exit
+// files. The codes are read through the table the compiler writes them by.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "board/Caller.h"
+#include "board/DisplayFiles.h"
+#include "console/Console.h"
+
+struct BoardOptions {
+    Caller caller;
+    std::string keys;         // what the caller types at waits, in order; "|" is Enter
+    std::string root;         // the board's folder for display names; "" to search
+    bool interactive = false; // when the keys run out, real keys from the console
+};
+
+struct PlayResult {
+    std::vector<std::string> notes;  // one line each: what the preview could not show, and why it stopped
+    bool waiting = false;            // it ended where the board waits for a key nobody typed
+};
+
+// Plays first on the console's cells as the caller's screen, from a clear
+// screen in grey on black.
+PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options);
+
+// Where reading and sending stop a display that would go on for ever.
+constexpr size_t kReadLimit = 500000;
+constexpr size_t kSendLimit = 2000000;

@@ -1,0 +1,112 @@
+// The player of compiled display files: each code as the board shows it to
+// the sample caller, waits answered by keys, and files that link and chain.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "board/Player.h"
+#include "mecca/Compiler.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Played {
+    Console console;
+    PlayResult result;
+};
+
+// A MECCA source compiled and played; name and folder place it for the names it gives.
+Played Play(const std::string& source, BoardOptions options = {}, const std::string& path = "t.mec") {
+    Played p;
+    MeccaRun run;
+    const DisplayFile file{path, path, CompileMeccaText(run, path, source).bytes, false};
+    if (options.caller.now == 0) ParseMoment("2026-12-22 13:45:07", options.caller.now);
+    p.result = PlayDisplay(p.console, file, options);
+    return p;
+}
+
+std::string Row(const Console& c, int row) {
+    std::string text = RowText(c, row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+std::string Joined(const std::vector<std::string>& notes) {
+    std::string all;
+    for (const std::string& n : notes) all += n + "\n";
+    return all;
+}
+
+}  // namespace
+
+// One row per code: the text that starts at a cell, its colours (fg 16-31
+// blinking), and where the cursor is afterwards.
+TEST(Player, EachCodeAsTheBoardShowsIt) {
+    const struct {
+        const char* name;
+        std::string source;
+        int row, column;
+        std::string text;
+        int fg, bg;
+        int cursorRow, cursorColumn;  // 0: not checked
+    } cases[] = {
+        {"plain text, grey on black", "Hello", 1, 1, "Hello", 7, 0, 1, 6},
+        {"a colour word is that colour on black", "[yellow]Hi", 1, 1, "Hi", 14, 0, 1, 3},
+        {"a background", "[yellow on blue]Hi", 1, 1, "Hi", 14, 1, 0, 0},
+        {"[cls] is cyan on black, home", "ab[cls]x", 1, 1, "x", 3, 0, 1, 2},
+        {"bright from the compiler's colour, not the screen's", "[red][cls][bright]X", 1, 1, "X", 12, 0, 0, 0},
+        {"[fg] keeps the background", "[white on red][fg blue]x", 1, 1, "x", 1, 4, 0, 0},
+        {"[enter] shows its prompt and goes to the next line", "a[enter]b\r\nc", 1, 1, "aPress ENTER to continue", 7, 0, 2, 3},
+        {"the line end after [enter] is skipped", "a[enter]b\r\nc", 2, 1, "bc", 7, 0, 0, 0},
+        {"a tab from column 1 is 8 blanks", "\tx", 1, 9, "x", 7, 0, 1, 10},
+        {"a tab from column 8 is 9 blanks", "1234567\tx", 1, 17, "x", 7, 0, 0, 0},
+        {"tab blanks take the background", "[white on blue]\tx", 1, 1, "        x", 15, 1, 0, 0},
+        {"[cleol] in the background", "[white on blue]ab[cleol]", 1, 80, " ", 15, 1, 1, 3},
+        {"[locate]", "[locate 5 10]X", 5, 10, "X", 7, 0, 5, 11},
+        {"[up]", "[locate 5 10][up]X", 4, 10, "X", 7, 0, 0, 0},
+        {"[right]", "[locate 5 10][right]X", 5, 11, "X", 7, 0, 0, 0},
+        {"[bs]", "ab[bs]c", 1, 1, "ac", 7, 0, 0, 0},
+        {"[repeat] and a digit count", "[repeat]-[5]|", 1, 1, "-----|", 7, 0, 0, 0},
+        {"a packed run", "\xc4\xc4\xc4\xc4\xc4\xc4|", 1, 1, "\xc4\xc4\xc4\xc4\xc4\xc4|", 7, 0, 0, 0},
+        {"a CR byte shows nothing", "ab[cr]c", 1, 1, "abc", 7, 0, 0, 0},
+        {"[lf] is a line end", "ab[lf]c", 2, 1, "c", 7, 0, 0, 0},
+        {"Ctrl-Z ends nothing", "a[26]b", 1, 1, "ab", 7, 0, 0, 0},
+        {"[user] in the current colours", "[lightgreen][user]", 1, 1, "Robert Sample", 10, 0, 0, 0},
+        {"[first] and [city]", "[first], [city]", 1, 1, "Robert, Springfield, IL", 7, 0, 0, 0},
+        {"[date] and [time]", "[date] [time]", 1, 1, "22 Dec 26 13:45:07", 7, 0, 0, 0},
+        {"[timeoff] is an hour on", "[timeoff]", 1, 1, "14:45:07 Tue Dec 22 2026", 7, 0, 0, 0},
+        {"[usercall], [remain], [sys_name]", "[usercall] [remain] [sys_name]", 1, 1, "7th 60 The Tallowmire Board", 7, 0, 0, 0},
+        {"[priv_level] of the caller", "[priv_abbrev] [priv_level]", 1, 1, "Normal 30", 7, 0, 0, 0},
+        {"a failed test skips the rest of the line", "[eq sysop]only sysop\r\nall", 1, 1, "all", 7, 0, 0, 0},
+        {"a passed test shows it", "[ge normal]normal\r\nall", 1, 1, "normal", 7, 0, 0, 0},
+        {"[below] is strictly below", "[below normal]below\r\nall", 1, 1, "all", 7, 0, 0, 0},
+        {"[le] is at most", "[le normal]at most\r\nall", 1, 1, "at most", 7, 0, 0, 0},
+        {"[novice] is not the sample caller", "[novice]novice\r\n[regular]regular", 1, 1, "regular", 7, 0, 0, 0},
+        {"[acs] with a level name", "[acs normal]in\r\n[acs sysop]out\r\nend", 2, 1, "end", 7, 0, 0, 0},
+        {"[color] sections show, [nocolor] ones do not", "[color]c[endcolor][nocolor]n[endcolor]!", 1, 1, "c!", 7, 0, 0, 0},
+        {"RIP sections are for RIP callers", "[rip]r[endrip][norip]n", 1, 1, "n", 7, 0, 0, 0},
+        {"[quit] ends the file", "a[quit]b", 1, 1, "a", 7, 0, 1, 2},
+        {"[goto] jumps", "[goto x]skipped[/x]shown", 1, 1, "shown", 7, 0, 0, 0},
+        {"[onexit] and [log] take arguments nobody sees", "[log]a line for the log\r\n[tune]song x", 1, 1, "x", 7, 0, 0, 0},
+        {"raw SGR acts on the terminal", "\x1b[[1;31mred", 1, 1, "red", 12, 0, 0, 0},
+        {"a raw cursor move", "\x1b[[5;10Hx", 5, 10, "x", 7, 0, 0, 0},
+        {"[blink]", "[yellow][blink]b", 1, 1, "b", 14 + 16, 0, 0, 0},
+        {"[iftime] shown when now holds", "[iftime ge 13:00]after one\r\n", 1, 1, "after one", 7, 0, 0, 0},
+        {"[iftime] skipped when not", "[iftime lt 13:00]before\r\nlater", 1, 1, "later", 7, 0, 0, 0},
+        {"[islocal] fails, [isremote] passes", "[islocal]l\r\n[isremote]r", 1, 1, "r", 7, 0, 0, 0},
+        {"[choice] without a menu answer", "[choice]Ano\r\nyes", 1, 1, "yes", 7, 0, 0, 0},
+        {"[file] writes a letter the board shows", "[file]", 1, 1, "F", 7, 0, 0, 0},
+        {"[display] to a missing file ends the display", "a[display]nowhere\r\nb", 1, 1, "a", 7, 0, 0, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const Played p = Play(t.source);
+        const Console& c = p.console;
+        EXPECT_EQ(RowText(c, t.row).substr(size_t(t.column - 1), t.text.size()), t.text);
+        EXPECT_EQ(CellAt(c, t.row, t.column).fg, t.fg);
+        EXPECT_EQ(CellAt(c, t.row, t.column).bg, t.bg);
+        if (t.cursorRow) {
+            EXPECT_EQ(c.row, t.cursorRow);
+            EXPECT_EQ(c.column, t.cursorColumn);
+        }
+    }
+}
