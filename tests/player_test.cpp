@@ -110,3 +110,109 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         }
     }
 }
+
+// A [menu] answered by the keys given: a key it does not take gets the
+// board's retry texts, the next is taken; with no keys left the display
+// ends where the board waits.
+TEST(Player, AMenuAnsweredByKeys) {
+    const std::string menu = "Pick: [menu]AB\r\n[choice]AYou took A\r\n[choice]BYou took B\r\nend";
+    BoardOptions options;
+    options.keys = "xb";
+    const Played p = Play(menu, options);
+    EXPECT_EQ(Row(p.console, 1), "Pick: x");
+    EXPECT_EQ(Row(p.console, 2), "I don't understand \"x\".  Try again: b");
+    EXPECT_EQ(Row(p.console, 3), "You took B");
+    EXPECT_EQ(Row(p.console, 4), "end");
+    EXPECT_FALSE(p.result.waiting);
+
+    const Played waiting = Play(menu);
+    EXPECT_TRUE(waiting.result.waiting);
+    EXPECT_EQ(Row(waiting.console, 1), "Pick:");
+    EXPECT_EQ(Row(waiting.console, 2), "");
+    EXPECT_NE(Joined(waiting.result.notes).find("waits at a [menu]"), std::string::npos);
+}
+
+// Lines for some classes only, shown to a normal caller and to the sysop.
+TEST(Player, PrivilegeGatedLines) {
+    const std::string source = "All callers\r\n[ge sysop]Sysop only\r\n[eq normal]Normal only\r\n"
+                               "[acs >=disgrace/!1]Keyed\r\nEnd";
+    const Played normal = Play(source);
+    EXPECT_EQ(Row(normal.console, 1), "All callers");
+    EXPECT_EQ(Row(normal.console, 2), "Normal only");
+    EXPECT_EQ(Row(normal.console, 3), "Keyed");
+    EXPECT_EQ(Row(normal.console, 4), "End");
+    BoardOptions sysop;
+    sysop.caller.privilege = PrivilegeLetter("sysop");
+    const Played s = Play(source, sysop);
+    EXPECT_EQ(Row(s.console, 2), "Sysop only");
+    EXPECT_EQ(Row(s.console, 3), "Keyed");
+}
+
+// More after 24 line ends: with no key Enter goes on, "n" stops the file,
+// "=" runs on without prompting again.
+TEST(Player, MorePromptsAnsweredByKeys) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    BoardOptions stop;
+    stop.keys = "n";
+    const Played stopped = Play(lines + "after", stop);
+    EXPECT_EQ(Row(stopped.console, 24), "line 24");
+    EXPECT_EQ(Row(stopped.console, 25), "");  // the prompt, answered and erased
+    EXPECT_EQ(stopped.console.row, 25);
+    BoardOptions nonStop;
+    nonStop.keys = "=";
+    const Played all = Play(lines + "after", nonStop);
+    EXPECT_EQ(Row(all.console, 25), "after");
+    EXPECT_EQ(Row(all.console, 24), "line 30");
+    const Played enter = Play(lines);
+    EXPECT_EQ(Row(enter.console, 24), "line 30");
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(enter.console, row).find("More"), std::string::npos) << row;
+}
+
+// [link] shows another file in place (its name in any case, a .mec compiled
+// where the .bbs is missing) and the file goes on; a missing one shows
+// nothing; [display] chains, and a loop of them ends after 16 hand-overs.
+TEST(Player, LinksAndChains) {
+    TempDir dir;
+    WriteFile(dir.File("HEADER.MEC"), "[yellow]HEADER\r\n");
+    const Played linked = Play("[link]header\r\nBody\r\n[link]gone\r\nEnd", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(linked.console, 1), "HEADER");
+    EXPECT_EQ(CellAt(linked.console, 1, 1).fg, 14);
+    EXPECT_EQ(Row(linked.console, 2), "Body");
+    EXPECT_EQ(Row(linked.console, 3), "End");
+    EXPECT_NE(Joined(linked.result.notes).find("[link]gone"), std::string::npos);
+
+    WriteFile(dir.File("a.mec"), "A[display]b\r\n");
+    WriteFile(dir.File("b.mec"), "B[display]a\r\n");
+    const Played loop = Play("[display]a\r\n", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(loop.console, 1), "ABABABABABABABAB");
+    EXPECT_NE(Joined(loop.result.notes).find("a 17th file"), std::string::npos) << Joined(loop.result.notes);
+
+    BoardOptions rooted;
+    rooted.root = dir.path;
+    const Played outside = Play("x[display]..\\secret\r\ny", rooted, dir.File("t.mec"));
+    EXPECT_EQ(Row(outside.console, 1), "x");
+    EXPECT_NE(Joined(outside.result.notes).find("leaves the board's folder"), std::string::npos);
+}
+
+// A compiled .bbs given as it is, and an on-exit file after [quit].
+TEST(Player, ACompiledFileAndItsOnExitFile) {
+    TempDir dir;
+    WriteFile(dir.File("bye.bbs"), "Goodbye");
+    WriteFile(dir.File("x.bbs"), "\x0f\x46" "bye\r\n\x16\x01\x10\x8e" "Hi\x0f\x51never");
+    DisplayFile file;
+    std::string why;
+    ASSERT_TRUE(LoadDisplayFile(dir.File("x.bbs"), file, why)) << why;
+    Console console;
+    PlayDisplay(console, file, BoardOptions{});
+    EXPECT_EQ(Row(console, 1), "HiGoodbye");
+    EXPECT_EQ(CellAt(console, 1, 1).fg, 14);
+}
+
+// A loop of [top] or [goto] ends after a bounded number of bytes read.
+TEST(Player, LoopsEnd) {
+    const Played top = Play("x[top]");
+    EXPECT_NE(Joined(top.result.notes).find("500000 bytes read"), std::string::npos);
+    const Played jumps = Play("[/a]y[goto a]");
+    EXPECT_NE(Joined(jumps.result.notes).find("bytes read"), std::string::npos);
+}

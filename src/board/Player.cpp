@@ -599,7 +599,9 @@ End FlowCode(Board& b, DisplayState& st, FileRun& r, std::string_view name, cons
 }
 
 // One AVATAR code: c is the byte after 16; its arguments come from the file.
-End Avatar(Board& b, FileRun& r, int c) {
+End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
+    while (c == 0x09 || c == 0x0E) c = Next(b, r);  // nothing sent; the next byte is another code
+    if (c < 0 || depth > 8) return End::Going;
     switch (c) {
     case 0x01: {
         const int a = Next(b, r);
@@ -651,16 +653,11 @@ End Avatar(Board& b, FileRun& r, int c) {
         Send(b, "\x1b[" + std::to_string(b.rowCounter) + ";" + std::to_string(b.columnCounter) + "H");
         break;
     }
-    case 0x09: case 0x0E: {
-        const int another = Next(b, r);
-        if (another >= 0) return Avatar(b, r, another);
-        break;
-    }
-    case 0x0A: case 0x0B:
+    case 0x0A: case 0x0B:  // nothing sent; each of the next five bytes is another code
         for (int i = 0; i < 5 && !b.stopped; ++i) {
             const int another = Next(b, r);
             if (another < 0) break;
-            if (Avatar(b, r, another) == End::Stop) return End::Stop;
+            Avatar(b, r, another, depth + 1);
         }
         break;
     default: break;  // swallowed
