@@ -218,6 +218,11 @@ TEST(SampleDrive, TheSuggestedPathWorksOnAFreshCopy) {
     EXPECT_NE(t.Joined().find("Thanks for using Tallowmire by by Kalderon"), std::string::npos);
     const std::string file = ReadFile(dir.File("c/max/misc/BULLETIN.MEC"));
     EXPECT_NE(file.find("[gray] First bulletin "), std::string::npos);
+    // Compiled for real, and what the preview showed was the compiled file.
+    const std::string compiled = ReadFile(dir.File("c/max/misc/BULLETIN.bbs"));
+    EXPECT_NE(compiled.find(" First bulletin"), std::string::npos);
+    EXPECT_EQ(compiled.find("[gray]"), std::string::npos);
+    EXPECT_NE(t.Joined().find("First bulletin"), std::string::npos);
 }
 
 TEST(PreviewCommand, HelpAndUnreadableFiles) {
