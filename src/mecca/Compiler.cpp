@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -551,13 +552,14 @@ size_t CompileBracket(Compile& c, std::string_view text, size_t from) {
     const int startLine = c.line;
     std::string& content = c.content;
     content.clear();
+    std::string_view raw;  // the bracket as written
     size_t k = from;
     bool closed = false, tooLong = false;
-    // The usual bracket: short, on one line, closed.
+    // The usual bracket: short, on one line, closed, and read in place.
     size_t close = from;
     while (close < text.size() && close - from < kBracketLimit && !kEndsBracket[uint8_t(text[close])]) ++close;
     if (close < text.size() && text[close] == ']' && close - from < kBracketLimit) {
-        content.assign(text.substr(from, close - from));
+        raw = text.substr(from, close - from);
         k = close + 1;
         closed = true;
     }
@@ -575,17 +577,18 @@ size_t CompileBracket(Compile& c, std::string_view text, size_t from) {
         }
         content.push_back(ch);
     }
-    if (content.size() >= kBracketLimit) tooLong = true;
+    if (raw.empty()) raw = content;
+    if (raw.size() >= kBracketLimit) tooLong = true;
     if (!closed && !tooLong) {
         Say(c, startLine, true, "`[' without a closing `]'", c.order++);
         return text.size();
     }
     if (tooLong) {
-        std::string shown = content.substr(0, 60);
+        std::string shown(raw.substr(0, 60));
         std::replace(shown.begin(), shown.end(), '\n', ' ');
         Fail(c, startLine, "Token too long: `" + shown + "...'");
     }
-    c.lower = content;
+    c.lower.assign(raw);
     for (char& ch : c.lower)
         if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
     BracketWords words{c.lower, 0, startLine};
@@ -699,24 +702,59 @@ CompiledDisplay Finish(Compile& c) {
     return std::move(c.display);
 }
 
-CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::string* text) {
+// A regular file's bytes mapped into memory rather than copied, for as long
+// as the record lives.
+struct MappedFile {
+    void* data = nullptr;
+    size_t size = 0;
+    ~MappedFile() {
+        if (data) munmap(data, size);
+    }
+};
+
+bool MapRegularFile(const std::string& host, MappedFile& mapped, FileId& id) {
+    const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    if (regular) {
+        void* data = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data != MAP_FAILED) {
+            madvise(data, size_t(info.st_size), MADV_SEQUENTIAL);
+            mapped.data = data;
+            mapped.size = size_t(info.st_size);
+            id = {info.st_dev, info.st_ino};
+        }
+    }
+    close(fd);
+    return mapped.data != nullptr;
+}
+
+CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::string* given) {
     CompiledDisplay display;
     display.files.push_back(name);
     Compile c{run, display};
-    std::string read;
     const std::string host = ResolveDosPath(name);
     c.hosts.push_back(host);
-    if (!text) {
+    std::string read;
+    MappedFile mapped;
+    std::string_view text = given ? std::string_view(*given) : std::string_view();
+    if (!given) {
+        FileId id{};
         struct stat info {};
-        if (stat(host.c_str(), &info) != 0 || !ReadRegularFile(host, read)) {
+        if (MapRegularFile(host, mapped, id)) {
+            text = std::string_view(static_cast<const char*>(mapped.data), mapped.size);
+        } else if (stat(host.c_str(), &info) == 0 && ReadRegularFile(host, read)) {  // empty, or not mappable
+            id = {info.st_dev, info.st_ino};
+            text = read;
+        } else {
             display.messages.push_back({name, 0, true, "File not found: " + Quoted(name)});
             return display;
         }
-        c.open.push_back({info.st_dev, info.st_ino});
-        text = &read;
+        c.open.push_back(id);
     }
-    display.bytes.reserve(text->size() + 64);  // brackets write fewer bytes than they take
-    CompileText(c, *text);
+    display.bytes.reserve(text.size() + 64);  // brackets write fewer bytes than they take
+    CompileText(c, text);
     return Finish(c);
 }
 
