@@ -96,6 +96,23 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         {"[choice] without a menu answer", "[choice]Ano\r\nyes", 1, 1, "yes", 7, 0, 0, 0},
         {"[file] writes a letter the board shows", "[file]", 1, 1, "F", 7, 0, 0, 0},
         {"[display] to a missing file ends the display", "a[display]nowhere\r\nb", 1, 1, "a", 7, 0, 0, 0},
+        {"[cleos] clears to the end of the screen", "[white on blue]\r\n\r\nxy[locate 1 1][cleos]", 3, 1, "  ", 15, 1, 1, 1},
+        {"[repeatseq] repeats a pattern", "[repeatseq][2]ab[3]|", 1, 1, "ababab|", 7, 0, 0, 0},
+        {"[hangup] ends everything", "a[hangup]b", 1, 1, "a", 7, 0, 0, 0},
+        {"[exit] ends the file", "a[exit]b", 1, 1, "a", 7, 0, 0, 0},
+        {"[menu_cmd] shows nothing of its line", "[menu_cmd goodbye]not shown\r\nshown", 1, 1, "shown", 7, 0, 0, 0},
+        {"[key_poke] takes its line", "[key_poke]abc\r\nshown", 1, 1, "shown", 7, 0, 0, 0},
+        {"[textsize] shows nothing", "[textsize 80 25]x", 1, 1, "x", 7, 0, 0, 0},
+        {"[msg_cname] of the sample area", "[msg_cname] [file_cname]", 1, 1, "Local messages Files", 7, 0, 0, 0},
+        {"[msg_local] passes, [msg_echo] fails", "[msg_echo]e\r\n[msg_local]l", 1, 1, "l", 7, 0, 0, 0},
+        {"[ifexist] of a missing file fails", "[ifexist]nothere.bbs shown?\r\nafter", 1, 1, "after", 7, 0, 0, 0},
+        {"[incity] looks in the city", "[incity]spring in\r\n[incity]paris out\r\nend", 2, 1, "end", 7, 0, 0, 0},
+        {"[iftask]1 is the sample node", "[iftask]1 node one\r\n", 1, 1, "node one", 7, 0, 0, 0},
+        {"[setpriv] changes the class", "[setpriv sysop][ge sysop]now sysop", 1, 1, "now sysop", 7, 0, 0, 0},
+        {"a tab past column 80 wraps the counters", "[locate 1 78]\tx", 2, 1, "x", 7, 0, 0, 0},
+        {"[on] after a colour word makes a background", "[white on red]x", 1, 1, "x", 15, 4, 0, 0},
+        {"16 01 FF is bright white on grey, blinking", "[white on black][bg white]x", 1, 1, "x", 15 + 16, 7, 0, 0},
+        {"after it the board starts again from SGR 0", "[white on black][bg white][cyan]x", 1, 1, "x", 3, 0, 0, 0},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
