@@ -113,6 +113,13 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         {"[on] after a colour word makes a background", "[white on red]x", 1, 1, "x", 15, 4, 0, 0},
         {"16 01 FF is bright white on grey, blinking", "[white on black][bg white]x", 1, 1, "x", 15 + 16, 7, 0, 0},
         {"after it the board starts again from SGR 0", "[white on black][bg white][cyan]x", 1, 1, "x", 3, 0, 0, 0},
+        {"the terminal: ESC inside a sequence starts a new one", "\x1b[[3\x1b[[32mg", 1, 1, "g", 2, 0, 0, 0},
+        {"the terminal: a C0 byte inside a sequence acts at once", "ab\x1b[[\x08\x08;1Hx", 1, 1, "x", 7, 0, 0, 0},
+        {"the terminal: ESC and another byte are dropped", "\x1b" "7x", 1, 1, "x", 7, 0, 1, 2},
+        {"the terminal: save and restore the cursor", "\x1b[[5;5H\x1b[[s\x1b[[1;1H\x1b[[ux", 5, 5, "x", 7, 0, 0, 0},
+        {"the terminal: private sequences do nothing", "\x1b[[?25lx", 1, 1, "x", 7, 0, 0, 0},
+        {"the terminal: erase to the line's start", "abcd\x1b[[1;2H\x1b[[1Kx", 1, 1, " xcd", 7, 0, 0, 0},
+        {"the terminal: clear the screen homes", "ab\r\ncd\x1b[[2Jx", 1, 1, "x", 7, 0, 1, 2},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
