@@ -233,6 +233,18 @@ TEST(Player, ACompiledFileAndItsOnExitFile) {
     EXPECT_EQ(CellAt(console, 1, 1).fg, 14);
 }
 
+// An on-exit file set right before a [display] follows the displayed file;
+// one set earlier, with anything shown since, is forgotten.
+TEST(Player, OnExitFilesAcrossADisplay) {
+    TempDir dir;
+    WriteFile(dir.File("menu.mec"), "Menu ");
+    WriteFile(dir.File("bye.mec"), "Bye");
+    const Played kept = Play("[onexit]bye\r\n[display]menu\r\n", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(kept.console, 1), "Menu Bye");
+    const Played forgotten = Play("[onexit]bye\r\nText [display]menu\r\n", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(forgotten.console, 1), "Text Menu");
+}
+
 // A loop of [top] or [goto] ends after a bounded number of bytes read.
 TEST(Player, LoopsEnd) {
     const Played top = Play("x[top]");

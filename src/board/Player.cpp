@@ -805,10 +805,14 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
         FileRun r{&current};
         end = PlayFile(b, st, r);
         std::string name;
-        if (end == End::Display) name = r.next;
-        else if ((end == End::Done || end == End::Quit) && !st.onExit.empty()) name = st.onExit;
-        else break;
-        st.onExit.clear();
+        if (end == End::Display) {
+            name = r.next;  // an on-exit file set before it, and kept, still follows
+        } else if ((end == End::Done || end == End::Quit) && !st.onExit.empty()) {
+            name = st.onExit;
+            st.onExit.clear();
+        } else {
+            break;
+        }
         st.handledSinceOnExit = false;
         if (handedOver + 1 > kHandOverLimit) {
             Note(b, "the display ends: a 17th file (" + name + ") would be handed over; on the board it would loop for ever");
