@@ -196,13 +196,15 @@ TEST(MeccaCompiler, OnlyTheSavedColourCarriesOverBetweenFiles) {
 // Every fixed word's bytes read back, through the code table, as codes of
 // the board and nothing else; the listing names them with their lines.
 TEST(MeccaCompiler, WordsWriteCodesTheListingNames) {
-    for (const char* word : {"cls", "enter", "goto", "link", "iftime", "msg_local", "xtern_run", "priv_level"}) {
-        const SourceWord* known = FindSourceWord(word);
-        ASSERT_TRUE(known) << word;
-        const DisplayCode* code = FindDisplayCode(std::string(known->bytes) + "x");
-        ASSERT_TRUE(code) << word;
-        EXPECT_EQ(code->name, std::string_view(word));
+    EXPECT_EQ(AllSourceWords().size(), 272u);
+    for (const SourceWord& word : AllSourceWords()) {
+        if (word.bytes.empty() || uint8_t(word.bytes[0]) > 0x1A) continue;  // nothing, or plain text ("%d")
+        const DisplayCode* code = FindDisplayCode(word.bytes);
+        ASSERT_TRUE(code) << word.name;
+        EXPECT_EQ(word.bytes.substr(0, code->bytes.size()), code->bytes) << word.name;
     }
+    for (const char* word : {"cls", "enter", "goto", "link", "iftime", "msg_local", "xtern_run", "priv_level"})
+        EXPECT_EQ(FindDisplayCode(FindSourceWord(word)->bytes)->name, std::string_view(word));
     MeccaRun run;
     run.keepMarks = true;
     const CompiledDisplay display = CompileMeccaText(run, "t.mec", "[yellow]Hello\r\n[goto end]\r\n[/end][link]misc\\foo\r\n");

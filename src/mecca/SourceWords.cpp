@@ -477,6 +477,8 @@ const SourceWord* FindSourceWord(std::string_view name) {
 }
 
 
+std::span<const SourceWord> AllSourceWords() { return kSourceWords; }
+
 int ColourNumber(std::string_view name) { return Lookup(kColourNames, name, -1); }
 
 int MenuCommandNumber(std::string_view name) {

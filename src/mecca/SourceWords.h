@@ -4,6 +4,7 @@
 // lower-cases a whole bracket before it looks at it.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 enum class WordKind : uint8_t {
@@ -43,6 +44,8 @@ struct SourceWord {
 
 // The known word of that (lower-case) name, or nullptr.
 const SourceWord* FindSourceWord(std::string_view name);
+// Every known word, in alphabetical order.
+std::span<const SourceWord> AllSourceWords();
 
 // The number of a colour name (black 0 ... white 15), or -1.
 int ColourNumber(std::string_view name);
