@@ -342,6 +342,40 @@ bool NextKey(Board& b, char& key, bool take = true) {
     return RealKey(b, key);
 }
 
+// A line the caller types on the keyboard (interactive only), echoed as it
+// is typed; Backspace takes a character back. False when nobody types.
+bool TypedLine(Board& b, std::string& line) {
+    line.clear();
+    if (!b.options.interactive) return false;
+    for (char key; RealKey(b, key) && key != kEnter;) {
+        if (key == '\b' || key == 0x7F) {
+            if (line.empty()) continue;
+            line.pop_back();
+            Send(b, "\b \b");
+            --b.columnCounter;
+            --b.displayColumn;
+        } else if (uint8_t(key) >= 0x20) {
+            line += key;
+            SendGlyph(b, uint8_t(key));
+        }
+    }
+    return true;
+}
+
+// The caller's answer at a wait that reads a line: a key given (echoed here),
+// or the first character of a typed line; Enter for an empty one.
+bool Answer(Board& b, char& key) {
+    if (b.keyAt < b.options.keys.size()) {
+        NextKey(b, key);
+        if (key != kEnter) SendGlyph(b, uint8_t(key));
+        return true;
+    }
+    std::string line;
+    if (!TypedLine(b, line)) return false;
+    key = line.empty() ? kEnter : line[0];
+    return true;
+}
+
 // ---- waits
 
 // The More prompt; Quit when the caller answers n.
@@ -349,15 +383,10 @@ End More(Board& b, DisplayState& st) {
     for (;;) {
         Send(b, "\x1b[K");
         SendText(b, "More [Y,n,=]? ");
-        char key = kEnter;
-        if (b.keyAt < b.options.keys.size()) {
-            char next;
-            NextKey(b, next, false);
-            if (std::string("\rYyNn=").find(next) != std::string::npos) NextKey(b, key);
-        } else if (!NextKey(b, key)) {
-            key = kEnter;
-        }
-        if (key != kEnter) SendGlyph(b, uint8_t(key));
+        // A key given that More does not take waits for the next wait.
+        char key = kEnter, next = 0;
+        const bool given = b.keyAt < b.options.keys.size() && NextKey(b, next, false);
+        if (!given || std::string("\rYyNn=").find(next) != std::string::npos) Answer(b, key);
         SendCarriageReturn(b);
         Send(b, "\x1b[K");
         b.displayLine = 1;
@@ -396,12 +425,11 @@ End Menu(Board& b, DisplayState& st, const std::string& accepted) {
     for (char& ch : list) ch = char(std::toupper(uint8_t(ch)));
     for (;;) {
         char key;
-        if (!NextKey(b, key)) {
+        if (!Answer(b, key)) {
             b.result.waiting = true;
             Stop(b, "the display waits at a [menu] for one of \"" + accepted + "\": no keys left");
             return End::Stop;
         }
-        if (key != kEnter) SendGlyph(b, uint8_t(key));
         SendLineEnd(b);
         const bool emptyAccepted = !st.answersRequired || list.find('|') != std::string::npos;
         std::string answer;
@@ -420,21 +448,7 @@ End Menu(Board& b, DisplayState& st, const std::string& accepted) {
 
 End ReadAnswer(Board& b, DisplayState& st) {
     std::string answer;
-    if (b.options.interactive) {  // the sample caller types nothing: only a real one answers
-        for (char key; RealKey(b, key) && key != kEnter;) {
-            if (key == '\b' || key == 0x7F) {
-                if (!answer.empty()) {
-                    answer.pop_back();
-                    Send(b, "\b \b");
-                    --b.columnCounter;
-                    --b.displayColumn;
-                }
-            } else if (uint8_t(key) >= 0x20) {
-                answer += key;
-                SendGlyph(b, uint8_t(key));
-            }
-        }
-    }
+    TypedLine(b, answer);  // the sample caller types nothing: only a real one answers
     SendLineEnd(b);
     b.caller.answer = answer;
     b.displayLine = 1;
