@@ -2,76 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "board/BoardScreen.h"
+#include "board/Board.h"
 #include "console/FrontEnd.h"
-#include "host/DosPath.h"
-#include "mecca/DisplayCodes.h"
 
-namespace {
-
-constexpr int kScreenLength = 25;
-constexpr int kWidth = 80;
-constexpr int kLinkLimit = 8;      // displays open at once, the first included
-constexpr int kHandOverLimit = 16; // files one display hands over to
-constexpr char kEnter = '\r';
-constexpr const char* kMessageAttributes = "PCRSAFOKLHXG!$TU";
-
-// How a file (or a display) ends.
-enum class End { Going, Done, Quit, Display, ExitAll, Stop };
-
-// What belongs to one display: a [link]ed file starts with its linker's
-// values, and what it changes ends with it.
-struct DisplayState {
-    bool moreOn = true;
-    bool nonStop = false;
-    bool answersRequired = false;
-    std::string onExit;
-    bool handledSinceOnExit = false;  // any byte since the display began or the last [onexit]
-};
-
-struct FileRun {
-    const DisplayFile* file;
-    size_t pos = 0;
-    bool skipNextLf = false;
-    std::string next;  // the file [display] names
-};
-
-// The board and its caller for one preview.
-struct Board {
-    BoardScreen screen;
-    const BoardOptions& options;
-    Caller caller;
-    size_t keyAt = 0;
-    std::string keysOn;  // keys 1-8 set by [key1]..[key8]
-    // The board's idea of the screen: counters held at the screen, and the
-    // display line and column that More counts with.
-    int rowCounter = 1, columnCounter = 1, displayLine = 1, displayColumn = 1;
-    int remembered = 7;
-    bool rememberedUnknown = false;
-    enum class Escape { None, Started, Sequence } escape = Escape::None;
-    std::string sequence;
-    std::string lastMenuAnswer;
-    int openDisplays = 0;
-    size_t read = 0, sent = 0;
-    bool stopped = false;
-    PlayResult result;
-    std::set<std::string> noted;
-};
-
-void Note(Board& b, const std::string& note) {
-    if (b.noted.insert(note).second) b.result.notes.push_back(note);
-}
-
-void Stop(Board& b, const std::string& note) {
-    if (!b.stopped) Note(b, note);
-    b.stopped = true;
-}
-
-// ---- reading the file
+namespace board {
 
 int Next(Board& b, FileRun& r) {
     if (b.stopped || r.pos >= r.file->bytes.size()) return -1;
@@ -83,6 +19,20 @@ int Next(Board& b, FileRun& r) {
 }
 
 int Peek(const FileRun& r) { return r.pos < r.file->bytes.size() ? uint8_t(r.file->bytes[r.pos]) : -1; }
+
+// Drops everything up to and including the next CR LF (no line end shown);
+// without one, the rest of the file.
+void SkipLine(Board& b, FileRun& r) {
+    for (int c = Next(b, r); c >= 0; c = Next(b, r))
+        if (c == '\r' && Peek(r) == '\n') {
+            Next(b, r);
+            return;
+        }
+}
+
+void SkipFile(FileRun& r) { r.pos = r.file->bytes.size(); }
+
+namespace {
 
 // Bytes up to the first of 20 or less, which is eaten (a CR with its LF);
 // runs inside are expanded, and one of such a byte ends the word.
@@ -121,18 +71,6 @@ std::string ReadLine(Board& b, FileRun& r) {
     return first == std::string::npos ? "" : line.substr(first, last - first + 1);
 }
 
-// Drops everything up to and including the next CR LF (no line end shown);
-// without one, the rest of the file.
-void SkipLine(Board& b, FileRun& r) {
-    for (int c = Next(b, r); c >= 0; c = Next(b, r))
-        if (c == '\r' && Peek(r) == '\n') {
-            Next(b, r);
-            return;
-        }
-}
-
-void SkipFile(FileRun& r) { r.pos = r.file->bytes.size(); }
-
 // Skips to the code 0F x; without one, the rest of the file.
 void SkipTo(Board& b, FileRun& r, int x) {
     for (int c = Next(b, r); c >= 0; c = Next(b, r))
@@ -141,406 +79,6 @@ void SkipTo(Board& b, FileRun& r, int x) {
             return;
         }
 }
-
-// ---- the output stage: bytes to the caller, with the board's counters
-
-void Send(Board& b, const std::string& bytes) {
-    b.sent += bytes.size();
-    if (b.sent > kSendLimit) return Stop(b, "the display ends after " + std::to_string(kSendLimit) + " bytes sent");
-    BoardReceive(b.screen, bytes);
-}
-
-void Send(Board& b, char byte) { Send(b, std::string(1, byte)); }
-
-void NextRow(Board& b) {
-    b.rowCounter = std::min(kScreenLength, b.rowCounter + 1);
-    ++b.displayLine;
-}
-
-void SendGlyph(Board& b, uint8_t byte) {
-    Send(b, char(byte));
-    ++b.displayColumn;
-    if (++b.columnCounter > kWidth) {
-        b.columnCounter = b.displayColumn = 1;
-        NextRow(b);
-    }
-}
-
-void SendText(Board& b, const std::string& text) {
-    for (const char ch : text) SendGlyph(b, uint8_t(ch));
-}
-
-void SendLineEnd(Board& b) {
-    Send(b, "\r\n");
-    b.columnCounter = b.displayColumn = 1;
-    NextRow(b);
-}
-
-void SendCarriageReturn(Board& b) {
-    Send(b, '\r');
-    b.columnCounter = b.displayColumn = 1;
-}
-
-// A logged-on caller gets blanks to the next tab stop, 9 - (column mod 8) of them.
-void SendTab(Board& b) {
-    const int blanks = 9 - b.columnCounter % 8;
-    Send(b, std::string(size_t(blanks), ' '));
-    b.columnCounter += blanks;
-    if (b.columnCounter > kWidth) {
-        b.columnCounter = b.displayColumn = 1;
-        NextRow(b);
-    }
-}
-
-void ClearScreen(Board& b) {
-    Send(b, "\x1b[H\x1b[0;30;36m\x1b[2J\x1b[J");
-    b.rowCounter = b.columnCounter = b.displayLine = b.displayColumn = 1;
-    b.remembered = 3;
-    b.rememberedUnknown = false;
-}
-
-// What the board makes of a cursor sequence it passes on (the first 23
-// bytes of its parameters), kept within the screen.
-void TrackSequence(Board& b, char final) {
-    int numbers[2] = {0, 0}, count = 0;
-    for (const char ch : b.sequence) {
-        if (ch == ';' && count < 1) ++count;
-        else if (ch >= '0' && ch <= '9') numbers[count] = std::min(999, numbers[count] * 10 + (ch - '0'));
-    }
-    const int first = std::max(1, numbers[0]), second = std::max(1, numbers[1]);
-    int row = b.rowCounter, column = b.columnCounter;
-    switch (final) {
-    case 'H': case 'f': row = first, column = second; break;
-    case 'A': row -= first; break;
-    case 'B': row += first; break;
-    case 'C': column += first; break;
-    case 'D': column -= first; break;
-    case 'G': column = first; break;
-    case 'd': row = first; break;
-    case 'J':
-        if (numbers[0] != 2) return;
-        row = column = 1;
-        break;
-    default: return;
-    }
-    b.rowCounter = b.displayLine = std::clamp(row, 1, kScreenLength);
-    b.columnCounter = b.displayColumn = std::clamp(column, 1, kWidth);
-}
-
-// A byte sent as the board sends any byte: escape sequences pass raw and
-// uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
-// else takes a column.
-void SendByte(Board& b, uint8_t byte) {
-    if (b.escape == Board::Escape::Started) {
-        Send(b, char(byte));
-        b.escape = byte == '[' ? Board::Escape::Sequence : Board::Escape::None;
-        b.sequence.clear();
-        return;
-    }
-    if (b.escape == Board::Escape::Sequence) {
-        if (byte == '\r' || byte == '\n' || byte == 0x0C) {
-            b.escape = Board::Escape::None;  // ends it early, for the board
-        } else {
-            Send(b, char(byte));
-            if (byte >= 0x40 && byte <= 0x7E) {
-                b.escape = Board::Escape::None;
-                TrackSequence(b, char(byte));
-            } else if (b.sequence.size() < 23) {
-                b.sequence += char(byte);
-            }
-            return;
-        }
-    }
-    switch (byte) {
-    case 0x1B:
-        Send(b, char(byte));
-        b.escape = Board::Escape::Started;
-        break;
-    case '\n': SendLineEnd(b); break;
-    case '\r': SendCarriageReturn(b); break;
-    case '\t': SendTab(b); break;
-    case 0x0C: ClearScreen(b); break;
-    case '\b':
-        Send(b, '\b');
-        --b.columnCounter;
-        --b.displayColumn;
-        break;
-    case 0x07: Send(b, '\a'); break;
-    default: SendGlyph(b, byte); break;
-    }
-}
-
-// A new attribute as SGR from the one the board remembers (bit 7: blink).
-void SetAttribute(Board& b, int n) {
-    const int fg = n & 0x0F, bg = (n >> 4) & 7;
-    const bool blinks = n & 0x80;
-    std::vector<std::string> parts;
-    const auto colour = [](char kind, int dos) { return std::string(1, kind) + char('0' + AnsiColour(dos)); };
-    if (!b.rememberedUnknown && n == b.remembered) {
-        if (blinks) Send(b, "\x1b[5m");
-        return;
-    }
-    if (b.rememberedUnknown) {
-        Send(b, "\x1b[0m");
-        if (blinks && (fg & 8)) {
-            parts = {"1", colour('3', fg), colour('4', bg)};
-        } else {
-            parts = {"0"};
-            if (!blinks && (fg & 8)) parts.push_back("1");
-            if ((fg & 7) != 7) parts.push_back(colour('3', fg));
-            if (bg != 0) parts.push_back(colour('4', bg));
-        }
-        if (blinks) parts.push_back("5");
-    } else {
-        int oldFg = b.remembered & 0x0F, oldBg = (b.remembered >> 4) & 7;
-        if ((b.remembered & 0x80) && !blinks) {
-            parts.push_back("0");
-            oldFg = 7;
-            oldBg = 0;
-        }
-        if (fg != oldFg) {
-            if ((fg & 8) != (oldFg & 8)) {
-                parts.push_back((fg & 8) ? "1" : "0");
-                if (fg & 8) oldFg |= 8;
-                else oldFg = 7, oldBg = 0;
-            }
-            if ((fg & 7) != (oldFg & 7)) parts.push_back(colour('3', fg));
-        }
-        if (bg != oldBg) parts.push_back(colour('4', bg));
-        if (blinks) parts.push_back("5");
-    }
-    std::string sgr = "\x1b[";
-    for (size_t i = 0; i < parts.size(); ++i) sgr += (i ? ";" : "") + parts[i];
-    Send(b, sgr + "m");
-    b.remembered = n;
-    b.rememberedUnknown = n == 0xFF;  // the board's signed byte reads -1
-}
-
-// ---- the caller's keys
-
-// A key from the keyboard (interactive only): one with a character code.
-bool RealKey(Board& b, char& key) {
-    if (!b.options.interactive) return false;
-    BoardSync(b.screen);
-    for (;;) {
-        const std::string typed = WaitKey(b.screen.console);
-        if (typed.size() == 1) {
-            key = typed[0];
-            return true;
-        }
-    }
-}
-
-// The next key: from the keys given, else (interactive) from the keyboard.
-// False when there is none.
-bool NextKey(Board& b, char& key, bool take = true) {
-    if (b.keyAt < b.options.keys.size()) {
-        key = b.options.keys[b.keyAt] == '|' ? kEnter : b.options.keys[b.keyAt];
-        if (take) ++b.keyAt;
-        return true;
-    }
-    return RealKey(b, key);
-}
-
-// A line the caller types on the keyboard (interactive only), echoed as it
-// is typed; Backspace takes a character back. False when nobody types.
-bool TypedLine(Board& b, std::string& line) {
-    line.clear();
-    if (!b.options.interactive) return false;
-    for (char key; RealKey(b, key) && key != kEnter;) {
-        if (key == '\b' || key == 0x7F) {
-            if (line.empty()) continue;
-            line.pop_back();
-            Send(b, "\b \b");
-            --b.columnCounter;
-            --b.displayColumn;
-        } else if (uint8_t(key) >= 0x20) {
-            line += key;
-            SendGlyph(b, uint8_t(key));
-        }
-    }
-    return true;
-}
-
-// The caller's answer at a wait that reads a line: a key given (echoed here),
-// or the first character of a typed line; Enter for an empty one.
-bool Answer(Board& b, char& key) {
-    if (b.keyAt < b.options.keys.size()) {
-        NextKey(b, key);
-        if (key != kEnter) SendGlyph(b, uint8_t(key));
-        return true;
-    }
-    std::string line;
-    if (!TypedLine(b, line)) return false;
-    key = line.empty() ? kEnter : line[0];
-    return true;
-}
-
-// ---- waits
-
-// The More prompt; Quit when the caller answers n.
-End More(Board& b, DisplayState& st) {
-    for (;;) {
-        Send(b, "\x1b[K");
-        SendText(b, "More [Y,n,=]? ");
-        // A key given that More does not take waits for the next wait.
-        char key = kEnter, next = 0;
-        const bool given = b.keyAt < b.options.keys.size() && NextKey(b, next, false);
-        if (!given || std::string("\rYyNn=").find(next) != std::string::npos) Answer(b, key);
-        SendCarriageReturn(b);
-        Send(b, "\x1b[K");
-        b.displayLine = 1;
-        const char answer = char(std::toupper(uint8_t(key)));
-        if (answer == 'N') return End::Quit;
-        if (answer == '=') st.nonStop = true;
-        if (answer == 'N' || answer == '=' || answer == 'Y' || key == kEnter) return End::Going;
-        SendText(b, "Use \"Y\" for YES, \"N\" for NO, and \"=\" for non-stop.  ");
-    }
-}
-
-End MoreCheck(Board& b, DisplayState& st) {
-    if (!st.moreOn || b.displayColumn != 1 || b.displayLine < kScreenLength) return End::Going;
-    if (st.nonStop) {
-        b.displayLine = 1;
-        return End::Going;
-    }
-    return More(b, st);
-}
-
-void PressEnter(Board& b, DisplayState& st, FileRun& r) {
-    SendText(b, "Press ENTER to continue ");
-    for (char key; NextKey(b, key) && key != kEnter;) {
-    }
-    SendLineEnd(b);
-    b.displayLine = 1;
-    st.nonStop = false;
-    r.skipNextLf = true;
-}
-
-End Menu(Board& b, DisplayState& st, const std::string& accepted) {
-    st.nonStop = false;
-    b.displayLine = 1;
-    b.lastMenuAnswer.clear();
-    std::string list = accepted;
-    for (char& ch : list) ch = char(std::toupper(uint8_t(ch)));
-    for (;;) {
-        char key;
-        if (!Answer(b, key)) {
-            b.result.waiting = true;
-            Stop(b, "the display waits at a [menu] for one of \"" + accepted + "\": no keys left");
-            return End::Stop;
-        }
-        SendLineEnd(b);
-        const bool emptyAccepted = !st.answersRequired || list.find('|') != std::string::npos;
-        std::string answer;
-        if (key == kEnter && emptyAccepted) answer = "|";
-        else if (key == ' ' && emptyAccepted) answer = " ";
-        else if (key != kEnter && key != ' ' && list.find(char(std::toupper(uint8_t(key)))) != std::string::npos)
-            answer = std::string(1, char(std::toupper(uint8_t(key))));
-        if (!answer.empty()) {
-            b.lastMenuAnswer = answer;
-            return End::Going;
-        }
-        if (uint8_t(key) >= 0x20) SendText(b, std::string("I don't understand \"") + key + "\".  ");
-        SendText(b, "Try again: ");
-    }
-}
-
-End ReadAnswer(Board& b, DisplayState& st) {
-    std::string answer;
-    TypedLine(b, answer);  // the sample caller types nothing: only a real one answers
-    SendLineEnd(b);
-    b.caller.answer = answer;
-    b.displayLine = 1;
-    const bool meaningful = std::any_of(answer.begin(), answer.end(),
-                                        [](char ch) { return std::isalnum(uint8_t(ch)) || uint8_t(ch) >= 0x7F; });
-    if (st.answersRequired && !meaningful) {
-        SendText(b, "Try again: ");
-        b.result.waiting = true;
-        Stop(b, "the display waits at a [readln] that needs an answer");
-        return End::Stop;
-    }
-    return End::Going;
-}
-
-// ---- tests
-
-bool LevelAtLeast(const Board& b, int letter) {
-    return !std::isdigit(letter) && PrivilegeLevel(b.caller.privilege) >= PrivilegeLevel(char(letter));
-}
-
-bool KeyOn(const Board& b, char key) { return b.keysOn.find(char(std::toupper(uint8_t(key)))) != std::string::npos; }
-
-// The privilege test 10 c; fails into the rest of the line, or the file.
-void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const std::string& word) {
-    const long mine = PrivilegeLevel(b.caller.privilege);
-    const int upper = std::toupper(letter);
-    const bool digit = std::isdigit(letter);
-    const std::string_view name = code.name;
-    bool passes = true, wholeFile = false;
-    if (name == "level at least") passes = !digit && mine >= PrivilegeLevel(char(upper));
-    else if (name == "level at most") passes = !digit && mine <= PrivilegeLevel(char(upper));
-    else if (name == "level or key equal") passes = digit ? KeyOn(b, char(letter)) : mine == PrivilegeLevel(char(upper));
-    else if (name == "level or key not equal") passes = digit ? !KeyOn(b, char(letter)) : mine != PrivilegeLevel(char(upper));
-    else if (name == "acs") passes = AccessAllowed(b.caller, word);
-    else if (name == "acsfile") passes = AccessAllowed(b.caller, word), wholeFile = true;
-    else passes = LevelAtLeast(b, upper), wholeFile = true;  // "level at least, else the rest of the file" and any other byte
-    if (passes) return;
-    if (wholeFile) SkipFile(r);
-    else SkipLine(b, r);
-}
-
-bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* modified = nullptr) {
-    const std::string folder = b.options.root.empty() ? FolderOf(r.file->hostPath) : b.options.root;
-    struct stat info {};
-    const bool dos = name.size() > 1 && (name[0] == '\\' || name[1] == ':');
-    if (stat((dos ? ResolveDosPath(name) : ResolveDosPathIn(folder, name)).c_str(), &info) != 0) return false;
-    if (modified) *modified = info.st_mtime;
-    return true;
-}
-
-// Whether a board test (17 c) skips the rest of the line for this caller.
-bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std::string& arg, const std::string& bytes) {
-    const auto number = [&] { return arg.empty() ? 0L : std::atol(arg.c_str()); };
-    const auto lower = [](std::string text) {
-        for (char& ch : text) ch = char(std::tolower(uint8_t(ch)));
-        return text;
-    };
-    if (name == "tagged" || name == "hotkeys" || name == "islocal" || name == "maxed" || name == "permanent" ||
-        name == "node_avail" || name == "riphasfile" || name == "iffsr (full-screen reader)" || name == "msg_next" ||
-        name == "msg_prior" || name == "msg_echo" || name == "msg_matrix" || name == "msg_conf" ||
-        name == "msg_fileattach" || name == "hotflash")
-        return true;
-    if (name == "iftask") return number() != 1;
-    if (name == "iflang") return number() != 0;
-    if (name == "ifentered") return lower(arg) != lower(b.caller.answer);
-    if (name == "ifexist") return !FileExists(b, r, arg);
-    if (name == "filenew") {
-        time_t modified = 0;
-        std::tm lastCall{0, 2, 18, 20, 11, 125, 0, 0, -1};  // 20 Dec 25 18:02:11
-        return !FileExists(b, r, arg, &modified) || modified < std::mktime(&lastCall);
-    }
-    if (name == "node_online") return arg != "1";
-    if (name == "ifkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return std::isalnum(uint8_t(k)) && !KeyOn(b, k); });
-    if (name == "ifnotkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return KeyOn(b, k); });
-    if (name == "incity") return lower(b.caller.city).find(lower(arg)) == std::string::npos;
-    if (name == "xpirein") return arg.empty() || !std::isdigit(uint8_t(arg[0]));
-    if (name == "novice") return b.caller.help != HelpLevel::Novice;
-    if (name == "regular") return b.caller.help != HelpLevel::Regular;
-    if (name == "expert") return b.caller.help != HelpLevel::Expert;
-    if (name == "msg_attr") return std::string(kMessageAttributes).find(char(std::toupper(uint8_t(bytes.back())))) == std::string::npos;
-    if (name == "iftime") {
-        const std::tm now = *std::localtime(&b.caller.now);
-        const int op = uint8_t(bytes[2]), mine = now.tm_hour * 60 + now.tm_min;
-        const int then = (uint8_t(bytes[3]) - 1) * 60 + (uint8_t(bytes[4]) - 1);
-        const bool holds = op == 1 ? mine > then : op == 2 ? mine < then : op == 3 ? mine == then
-                         : op == 4 ? mine != then : op == 5 ? mine >= then : op == 6 ? mine <= then : false;
-        return !holds;
-    }
-    return false;
-}
-
-// ---- the codes
 
 End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first);
 
@@ -852,8 +390,10 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
 }
 
 }  // namespace
+}  // namespace board
 
 PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options) {
+    using namespace board;
     Board b{BoardScreen{console}, options, options.caller};
     if (b.caller.now == 0) b.caller.now = time(nullptr);
     BoardReset(b.screen);

@@ -1,0 +1,116 @@
+// The board's display code from the inside: the record of one preview and
+// the procedures its parts share (the output stage, the waits, the tests).
+#pragma once
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "board/BoardScreen.h"
+#include "board/Player.h"
+#include "mecca/DisplayCodes.h"
+
+namespace board {
+
+constexpr int kScreenLength = 25;
+constexpr int kWidth = 80;
+constexpr int kLinkLimit = 8;      // displays open at once, the first included
+constexpr int kHandOverLimit = 16; // files one display hands over to
+constexpr char kEnter = '\r';
+constexpr const char* kMessageAttributes = "PCRSAFOKLHXG!$TU";
+
+// How a file (or a display) ends.
+enum class End { Going, Done, Quit, Display, ExitAll, Stop };
+
+// What belongs to one display: a [link]ed file starts with its linker's
+// values, and what it changes ends with it.
+struct DisplayState {
+    bool moreOn = true;
+    bool nonStop = false;
+    bool answersRequired = false;
+    std::string onExit;
+    bool handledSinceOnExit = false;  // any byte since the display began or the last [onexit]
+};
+
+struct FileRun {
+    const DisplayFile* file;
+    size_t pos = 0;
+    bool skipNextLf = false;
+    std::string next;  // the file [display] names
+};
+
+// The board and its caller for one preview.
+struct Board {
+    BoardScreen screen;
+    const BoardOptions& options;
+    Caller caller;
+    size_t keyAt = 0;
+    std::string keysOn;  // keys 1-8 set by [key1]..[key8]
+    // The board's idea of the screen: counters held at the screen, and the
+    // display line and column that More counts with.
+    int rowCounter = 1, columnCounter = 1, displayLine = 1, displayColumn = 1;
+    int remembered = 7;
+    bool rememberedUnknown = false;
+    enum class Escape { None, Started, Sequence } escape = Escape::None;
+    std::string sequence;
+    std::string lastMenuAnswer;
+    int openDisplays = 0;
+    size_t read = 0, sent = 0;
+    bool stopped = false;
+    PlayResult result;
+    std::set<std::string> noted;
+};
+
+// Reading the file being played.
+int Next(Board& b, FileRun& r);
+int Peek(const FileRun& r);
+// Drops everything up to and including the next CR LF (no line end shown);
+// without one, the rest of the file.
+void SkipLine(Board& b, FileRun& r);
+void SkipFile(FileRun& r);
+
+// The output stage (Output.cpp).
+void Note(Board& b, const std::string& note);
+void Stop(Board& b, const std::string& note);
+void Send(Board& b, const std::string& bytes);
+void Send(Board& b, char byte);
+void SendGlyph(Board& b, uint8_t byte);
+void SendText(Board& b, const std::string& text);
+void SendLineEnd(Board& b);
+void SendCarriageReturn(Board& b);
+// A logged-on caller gets blanks to the next tab stop, 9 - (column mod 8) of them.
+void SendTab(Board& b);
+void ClearScreen(Board& b);
+// A byte sent as the board sends any byte: escape sequences pass raw and
+// uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
+// else takes a column.
+void SendByte(Board& b, uint8_t byte);
+// A new attribute as SGR from the one the board remembers (bit 7: blink).
+void SetAttribute(Board& b, int n);
+
+// The caller's keys and the waits (Waits.cpp).
+// A key from the keyboard (interactive only): one with a character code.
+bool RealKey(Board& b, char& key);
+// The next key: from the keys given, else (interactive) from the keyboard.
+// False when there is none.
+bool NextKey(Board& b, char& key, bool take = true);
+// A line the caller types on the keyboard (interactive only), echoed as it
+// is typed; Backspace takes a character back. False when nobody types.
+bool TypedLine(Board& b, std::string& line);
+// The caller's answer at a wait that reads a line: a key given (echoed here),
+// or the first character of a typed line; Enter for an empty one.
+bool Answer(Board& b, char& key);
+// The More prompt; Quit when the caller answers n.
+End More(Board& b, DisplayState& st);
+End MoreCheck(Board& b, DisplayState& st);
+void PressEnter(Board& b, DisplayState& st, FileRun& r);
+End Menu(Board& b, DisplayState& st, const std::string& accepted);
+End ReadAnswer(Board& b, DisplayState& st);
+
+// The tests the board makes of the caller (Conditions.cpp).
+bool KeyOn(const Board& b, char key);
+// The privilege test 10 c; fails into the rest of the line, or the file.
+void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const std::string& word);
+// Whether a board test (17 c) skips the rest of the line for this caller.
+bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std::string& arg, const std::string& bytes);
+
+}  // namespace board

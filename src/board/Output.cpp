@@ -1,0 +1,193 @@
+#include "board/Board.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace board {
+
+namespace {
+
+void NextRow(Board& b) {
+    b.rowCounter = std::min(kScreenLength, b.rowCounter + 1);
+    ++b.displayLine;
+}
+
+// What the board makes of a cursor sequence it passes on (the first 23
+// bytes of its parameters), kept within the screen.
+void TrackSequence(Board& b, char final) {
+    int numbers[2] = {0, 0}, count = 0;
+    for (const char ch : b.sequence) {
+        if (ch == ';' && count < 1) ++count;
+        else if (ch >= '0' && ch <= '9') numbers[count] = std::min(999, numbers[count] * 10 + (ch - '0'));
+    }
+    const int first = std::max(1, numbers[0]), second = std::max(1, numbers[1]);
+    int row = b.rowCounter, column = b.columnCounter;
+    switch (final) {
+    case 'H': case 'f': row = first, column = second; break;
+    case 'A': row -= first; break;
+    case 'B': row += first; break;
+    case 'C': column += first; break;
+    case 'D': column -= first; break;
+    case 'G': column = first; break;
+    case 'd': row = first; break;
+    case 'J':
+        if (numbers[0] != 2) return;
+        row = column = 1;
+        break;
+    default: return;
+    }
+    b.rowCounter = b.displayLine = std::clamp(row, 1, kScreenLength);
+    b.columnCounter = b.displayColumn = std::clamp(column, 1, kWidth);
+}
+
+}  // namespace
+
+void Note(Board& b, const std::string& note) {
+    if (b.noted.insert(note).second) b.result.notes.push_back(note);
+}
+
+void Stop(Board& b, const std::string& note) {
+    if (!b.stopped) Note(b, note);
+    b.stopped = true;
+}
+
+void Send(Board& b, const std::string& bytes) {
+    b.sent += bytes.size();
+    if (b.sent > kSendLimit) return Stop(b, "the display ends after " + std::to_string(kSendLimit) + " bytes sent");
+    BoardReceive(b.screen, bytes);
+}
+
+void Send(Board& b, char byte) { Send(b, std::string(1, byte)); }
+
+void SendGlyph(Board& b, uint8_t byte) {
+    Send(b, char(byte));
+    ++b.displayColumn;
+    if (++b.columnCounter > kWidth) {
+        b.columnCounter = b.displayColumn = 1;
+        NextRow(b);
+    }
+}
+
+void SendText(Board& b, const std::string& text) {
+    for (const char ch : text) SendGlyph(b, uint8_t(ch));
+}
+
+void SendLineEnd(Board& b) {
+    Send(b, "\r\n");
+    b.columnCounter = b.displayColumn = 1;
+    NextRow(b);
+}
+
+void SendCarriageReturn(Board& b) {
+    Send(b, '\r');
+    b.columnCounter = b.displayColumn = 1;
+}
+
+// A logged-on caller gets blanks to the next tab stop, 9 - (column mod 8) of them.
+void SendTab(Board& b) {
+    const int blanks = 9 - b.columnCounter % 8;
+    Send(b, std::string(size_t(blanks), ' '));
+    b.columnCounter += blanks;
+    if (b.columnCounter > kWidth) {
+        b.columnCounter = b.displayColumn = 1;
+        NextRow(b);
+    }
+}
+
+void ClearScreen(Board& b) {
+    Send(b, "\x1b[H\x1b[0;30;36m\x1b[2J\x1b[J");
+    b.rowCounter = b.columnCounter = b.displayLine = b.displayColumn = 1;
+    b.remembered = 3;
+    b.rememberedUnknown = false;
+}
+
+// A byte sent as the board sends any byte: escape sequences pass raw and
+// uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
+// else takes a column.
+void SendByte(Board& b, uint8_t byte) {
+    if (b.escape == Board::Escape::Started) {
+        Send(b, char(byte));
+        b.escape = byte == '[' ? Board::Escape::Sequence : Board::Escape::None;
+        b.sequence.clear();
+        return;
+    }
+    if (b.escape == Board::Escape::Sequence) {
+        if (byte == '\r' || byte == '\n' || byte == 0x0C) {
+            b.escape = Board::Escape::None;  // ends it early, for the board
+        } else {
+            Send(b, char(byte));
+            if (byte >= 0x40 && byte <= 0x7E) {
+                b.escape = Board::Escape::None;
+                TrackSequence(b, char(byte));
+            } else if (b.sequence.size() < 23) {
+                b.sequence += char(byte);
+            }
+            return;
+        }
+    }
+    switch (byte) {
+    case 0x1B:
+        Send(b, char(byte));
+        b.escape = Board::Escape::Started;
+        break;
+    case '\n': SendLineEnd(b); break;
+    case '\r': SendCarriageReturn(b); break;
+    case '\t': SendTab(b); break;
+    case 0x0C: ClearScreen(b); break;
+    case '\b':
+        Send(b, '\b');
+        --b.columnCounter;
+        --b.displayColumn;
+        break;
+    case 0x07: Send(b, '\a'); break;
+    default: SendGlyph(b, byte); break;
+    }
+}
+
+// A new attribute as SGR from the one the board remembers (bit 7: blink).
+void SetAttribute(Board& b, int n) {
+    const int fg = n & 0x0F, bg = (n >> 4) & 7;
+    const bool blinks = n & 0x80;
+    std::vector<std::string> parts;
+    const auto colour = [](char kind, int dos) { return std::string(1, kind) + char('0' + AnsiColour(dos)); };
+    if (!b.rememberedUnknown && n == b.remembered) {
+        if (blinks) Send(b, "\x1b[5m");
+        return;
+    }
+    if (b.rememberedUnknown) {
+        Send(b, "\x1b[0m");
+        if (blinks && (fg & 8)) {
+            parts = {"1", colour('3', fg), colour('4', bg)};
+        } else {
+            parts = {"0"};
+            if (!blinks && (fg & 8)) parts.push_back("1");
+            if ((fg & 7) != 7) parts.push_back(colour('3', fg));
+            if (bg != 0) parts.push_back(colour('4', bg));
+        }
+        if (blinks) parts.push_back("5");
+    } else {
+        int oldFg = b.remembered & 0x0F, oldBg = (b.remembered >> 4) & 7;
+        if ((b.remembered & 0x80) && !blinks) {
+            parts.push_back("0");
+            oldFg = 7;
+            oldBg = 0;
+        }
+        if (fg != oldFg) {
+            if ((fg & 8) != (oldFg & 8)) {
+                parts.push_back((fg & 8) ? "1" : "0");
+                if (fg & 8) oldFg |= 8;
+                else oldFg = 7, oldBg = 0;
+            }
+            if ((fg & 7) != (oldFg & 7)) parts.push_back(colour('3', fg));
+        }
+        if (bg != oldBg) parts.push_back(colour('4', bg));
+        if (blinks) parts.push_back("5");
+    }
+    std::string sgr = "\x1b[";
+    for (size_t i = 0; i < parts.size(); ++i) sgr += (i ? ";" : "") + parts[i];
+    Send(b, sgr + "m");
+    b.remembered = n;
+    b.rememberedUnknown = n == 0xFF;  // the board's signed byte reads -1
+}
+
+}  // namespace board
