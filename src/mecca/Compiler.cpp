@@ -1,7 +1,6 @@
 #include "mecca/Compiler.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,27 +13,15 @@
 #include <unordered_map>
 
 #include "host/DosPath.h"
+#include "mecca/Scanner.h"
 #include "mecca/SourceWords.h"
 
 namespace {
 
-constexpr size_t kBracketLimit = 1999;  // content bytes that make a bracket too long
 constexpr size_t kLabelNameLimit = 63;
 constexpr size_t kLabelLimit = 1000;
 constexpr size_t kForwardLimit = 149;   // forward references one label can hold
 constexpr uint8_t kRun = 0x19;
-
-// The bytes that end a stretch of text, and those that end the usual bracket.
-constexpr std::array<bool, 256> kEndsText = [] {
-    std::array<bool, 256> ends{};
-    ends['\r'] = ends['\n'] = ends['['] = true;
-    return ends;
-}();
-constexpr std::array<bool, 256> kEndsBracket = [] {
-    std::array<bool, 256> ends{};
-    ends['\r'] = ends['\n'] = ends[']'] = true;
-    return ends;
-}();
 
 struct ForwardReference {
     size_t at;     // where the placeholder is
@@ -79,35 +66,8 @@ struct Compile {
     // Where the scanner is.
     uint32_t file = 0;
     int line = 1;
-    std::string content;  // the bracket being read, as written
-    std::string lower;    // ... lower-cased
+    std::string lower;  // the bracket being compiled, lower-cased
 };
-
-// The words of one bracket, one at a time.
-struct BracketWords {
-    std::string_view text;
-    size_t at = 0;
-    int line = 1;
-};
-
-bool IsSeparator(char c, bool commaEnds) {
-    return c == ' ' || c == '\t' || c == '\n' || c == ';' || (commaEnds && c == ',');
-}
-
-// The next word and the line it starts on; false at the end of the bracket.
-bool NextWord(BracketWords& words, std::string_view& word, int& line, bool commaEnds = true) {
-    const std::string_view text = words.text;
-    while (words.at < text.size() && IsSeparator(text[words.at], commaEnds)) {
-        if (text[words.at] == '\n') ++words.line;
-        ++words.at;
-    }
-    if (words.at >= text.size()) return false;
-    const size_t start = words.at;
-    while (words.at < text.size() && !IsSeparator(text[words.at], commaEnds)) ++words.at;
-    word = text.substr(start, words.at - start);
-    line = words.line;
-    return true;
-}
 
 // ---- messages
 
@@ -547,148 +507,97 @@ void CompileWord(Compile& c, std::string_view word, BracketWords& words, int lin
     else ReferenceLabel(c, name, line);
 }
 
-// The bracket's content starts at from; returns where the text goes on.
-size_t CompileBracket(Compile& c, std::string_view text, size_t from) {
-    const int startLine = c.line;
-    std::string& content = c.content;
-    content.clear();
-    std::string_view raw;  // the bracket as written
-    size_t k = from;
-    bool closed = false, tooLong = false;
-    // The usual bracket: short, on one line, closed, and read in place.
-    size_t close = from;
-    while (close < text.size() && close - from < kBracketLimit && !kEndsBracket[uint8_t(text[close])]) ++close;
-    if (close < text.size() && text[close] == ']' && close - from < kBracketLimit) {
-        raw = text.substr(from, close - from);
-        k = close + 1;
-        closed = true;
-    }
-    while (!closed && k < text.size()) {
-        const char ch = text[k++];
-        if (ch == '\r') continue;
-        if (ch == '\n') ++c.line;
-        if (ch == ']') {
-            closed = true;
-            break;
-        }
-        if (content.size() == kBracketLimit) {  // this byte is lost, the rest is text
-            tooLong = true;
-            break;
-        }
-        content.push_back(ch);
-    }
-    if (raw.empty()) raw = content;
-    if (raw.size() >= kBracketLimit) tooLong = true;
-    if (!closed && !tooLong) {
-        Say(c, startLine, true, "`[' without a closing `]'", c.order++);
-        return text.size();
-    }
-    if (tooLong) {
-        std::string shown(raw.substr(0, 60));
+// A bracket: reported when too long (and still used), its words compiled.
+void CompileBracket(Compile& c, const Piece& bracket) {
+    if (bracket.tooLong) {
+        std::string shown(bracket.text.substr(0, 60));
         std::replace(shown.begin(), shown.end(), '\n', ' ');
-        Fail(c, startLine, "Token too long: `" + shown + "...'");
+        Fail(c, bracket.line, "Token too long: `" + shown + "...'");
     }
-    c.lower.assign(raw);
+    c.lower.assign(bracket.text);
     for (char& ch : c.lower)
         if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
-    BracketWords words{c.lower, 0, startLine};
+    BracketWords words{c.lower, 0, bracket.line};
     std::string_view word;
     int line;
     while (NextWord(words, word, line)) CompileWord(c, word, words, line);
-    return k;
 }
 
 // Flags the zero bytes of v (the lowest flag is always a true one).
 constexpr uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; }
 
-// The first place from i where text ends a stretch or a byte equals the next
-// one (a run may start), eight bytes at a time; n where there is none.
-size_t NextStop(std::string_view text, size_t i) {
-    const size_t n = text.size();
+// The first place from i where a byte equals the next one (a run may start
+// there), eight bytes at a time; the end where there is none.
+size_t NextPair(std::string_view text, size_t i) {
     const char* p = text.data();
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    for (; i + 9 <= n; i += 8) {
+    for (; i + 9 <= text.size(); i += 8) {
         uint64_t w, next;
         std::memcpy(&w, p + i, 8);
         std::memcpy(&next, p + i + 1, 8);
-        const uint64_t stops = ZeroBytes(w ^ next) | ZeroBytes(w ^ ('\r' * kOnes)) | ZeroBytes(w ^ ('\n' * kOnes)) |
-                               ZeroBytes(w ^ ('[' * kOnes));
-        if (stops) return i + size_t(__builtin_ctzll(stops)) / 8;
+        if (const uint64_t pairs = ZeroBytes(w ^ next)) return i + size_t(__builtin_ctzll(pairs)) / 8;
     }
-    for (; i < n; ++i)
-        if (kEndsText[uint8_t(p[i])] || (i + 1 < n && p[i] == p[i + 1])) return i;
-    return n;
+    for (; i + 1 < text.size(); ++i)
+        if (p[i] == p[i + 1]) return i;
+    return text.size();
 }
 
-// Text from i up to the next CR, LF or bracket, whose place it returns:
-// runs of four or more equal bytes are packed, the rest is written as it
-// is. The equal bytes at its end wait as a run, as a CR (dropped) may come
-// before more of them.
-size_t CompileStretch(Compile& c, std::string_view text, size_t i) {
-    const size_t n = text.size();
+// Text: runs of four or more equal bytes are packed, the rest is written as
+// it is. The equal bytes at its end wait as a run, as a CR (dropped) may
+// come before more of them.
+void CompileStretch(Compile& c, std::string_view text) {
+    size_t k = 0;
     if (c.runLength) {
-        while (i < n && uint8_t(text[i]) == c.runByte) ++i, ++c.runLength;
-        if (i == n || kEndsText[uint8_t(text[i])]) return i;
+        while (k < text.size() && uint8_t(text[k]) == c.runByte) ++k, ++c.runLength;
+        if (k == text.size()) return;
         FlushRun(c);
     }
-    size_t plain = i;
+    size_t plain = k;
     for (;;) {
-        const size_t j = NextStop(text, i);
-        if (j == n || kEndsText[uint8_t(text[j])]) {
-            if (j > plain) {
-                size_t tail = 1;
-                while (j - tail > plain && text[j - 1 - tail] == text[j - 1]) ++tail;
-                Write(c, text.substr(plain, j - tail - plain));
-                c.runByte = uint8_t(text[j - 1]);
-                c.runLength = tail;
-            }
-            return j;
+        const size_t j = NextPair(text, k);
+        if (j == text.size()) {  // the last byte waits, as a run of one
+            Write(c, text.substr(plain, text.size() - 1 - plain));
+            c.runByte = uint8_t(text.back());
+            c.runLength = 1;
+            return;
         }
         size_t r = 2;
-        while (j + r < n && text[j + r] == text[j]) ++r;
-        if (j + r == n || kEndsText[uint8_t(text[j + r])]) {  // the run ends the stretch: it waits
+        while (j + r < text.size() && text[j + r] == text[j]) ++r;
+        if (j + r == text.size() || r >= 4) {
             Write(c, text.substr(plain, j - plain));
             c.runByte = uint8_t(text[j]);
             c.runLength = r;
-            return j + r;
-        }
-        if (r >= 4) {
-            Write(c, text.substr(plain, j - plain));
-            c.runByte = uint8_t(text[j]);
-            c.runLength = r;
+            if (j + r == text.size()) return;
             FlushRun(c);
             plain = j + r;
         }
-        i = j + r;
+        k = j + r;
     }
 }
 
 void CompileText(Compile& c, std::string_view text) {
-    c.line = 1;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const uint8_t ch = uint8_t(text[i]);
-        if (ch == '\r') {
-            ++i;
-        } else if (ch == '\n') {
+    MeccaScanner scanner;
+    scanner.source = text;
+    for (Piece piece = NextPiece(scanner); piece.kind != PieceKind::End; piece = NextPiece(scanner)) {
+        c.line = piece.line;
+        switch (piece.kind) {
+        case PieceKind::Text: CompileStretch(c, piece.text); break;
+        case PieceKind::LineEnd:
             FlushRun(c);
-            Write(c, 0x0D);
-            Write(c, 0x0A);
-            ++c.line;
-            ++i;
-        } else if (ch == '[') {
+            Write(c, "\r\n");
+            break;
+        case PieceKind::OpenBracket:
             FlushRun(c);
-            size_t j = i + 1;
-            while (j < n && text[j] == '\r') ++j;
-            if (j < n && text[j] == '[') {
-                Write(c, '[');
-                i = j + 1;
-            } else {
-                i = CompileBracket(c, text, j);
-            }
-        } else {
-            i = CompileStretch(c, text, i);
+            Write(c, '[');
+            break;
+        case PieceKind::Bracket:
+            FlushRun(c);
+            CompileBracket(c, piece);
+            break;
+        case PieceKind::Unclosed:
+            FlushRun(c);
+            Fail(c, piece.line, "`[' without a closing `]'");
+            break;
+        case PieceKind::End: break;
         }
     }
     FlushRun(c);
