@@ -1,6 +1,5 @@
 // tallowmire-mecca: compiles MECCA source files (.mec) into the display
 // files (.bbs) a Maximus board plays, as the board's own compiler does.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
+#include "host/Files.h"
 #include "host/Process.h"
 #include "mecca/Compiler.h"
 #include "mecca/Listing.h"
@@ -38,11 +38,6 @@ struct Options {
     bool newerOnly = false;
     std::string list;
 };
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The name with its extension replaced ("NEWS.MEC" to "NEWS.bbs").
 std::string WithExtension(const std::string& path, const std::string& extension) {
@@ -98,16 +93,6 @@ bool Newer(const struct stat& a, const struct stat& b) {
                                                 : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Writes the display file whole under a temporary name beside it, then
 // renames it over the old one: a board never plays half a file, and a
 // failed write leaves the old file as it was. The old file's mode is kept.
@@ -124,7 +109,7 @@ bool WriteDisplay(const std::string& path, const std::string& bytes) {
         umask(mask);
         mode &= ~mask;
     }
-    const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
+    const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size());
     if (close(fd) != 0 || !ok || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
@@ -166,11 +151,7 @@ int List(const std::string& name) {
     MeccaRun run;
     run.keepMarks = true;
     CompiledDisplay display;
-    const std::string base = BaseName(name);
-    const size_t dot = base.rfind('.');
-    std::string extension = dot == std::string::npos ? "" : base.substr(dot);
-    for (char& ch : extension) ch = char(std::tolower(uint8_t(ch)));
-    if (extension == ".mec") {
+    if (LowerExtension(name) == ".mec") {
         display = CompileMeccaFile(run, name);
         Report(display);
     } else if (!ReadRegularFile(ResolveDosPath(name), display.bytes)) {

@@ -50,13 +50,7 @@ struct Options {
     BoardOptions board;
 };
 
-bool IsSource(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return false;
-    std::string extension = path.substr(dot);
-    for (char& ch : extension) ch = char(std::tolower(uint8_t(ch)));
-    return extension == ".mec";
-}
+bool IsSource(const std::string& path) { return LowerExtension(path) == ".mec"; }
 
 // What the compiler says of a source, on standard output; the notes of the
 // display on standard error. Returns the exit status: any message at all is

@@ -22,14 +22,6 @@ struct Ending {
 // The endings the board tries for an ANSI caller, in its order; the bare name last.
 const Ending kEndings[] = {{".gbs", false}, {".bbs", false}, {".ans", true}, {".avt", true}, {".txt", true}, {"", false}};
 
-std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\"), dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot);
-    for (char& ch : extension) ch = char(std::tolower(uint8_t(ch)));
-    return extension;
-}
-
 bool IsRegular(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -97,11 +89,6 @@ bool ClimbsOut(const std::string& name) {
 }
 
 }  // namespace
-
-std::string FolderOf(const std::string& hostPath) {
-    const size_t slash = hostPath.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-}
 
 bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why) {
     const std::string extension = LowerExtension(path);

@@ -25,6 +25,3 @@ enum class Lookup { Found, Missing, OutsideRoot };
 // .ans, .avt, .txt, the bare name), a .mec compiled where the .bbs is
 // missing. A name that climbs out of root with ".." is OutsideRoot.
 Lookup FindDisplayFile(const std::string& name, const std::string& root, const std::string& from, DisplayFile& file);
-
-// The folder a host path is in.
-std::string FolderOf(const std::string& hostPath);

@@ -6,6 +6,7 @@
 
 #include "board/Board.h"
 #include "console/FrontEnd.h"
+#include "host/DosPath.h"
 
 namespace board {
 

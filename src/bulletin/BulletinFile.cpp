@@ -42,18 +42,11 @@ void CutToWholeLines(int fd) {
 }
 
 void WriteAll(int fd, const char* data, size_t size, const std::string& name) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            CutToWholeLines(fd);
-            errno = error;
-            FileFailure("cannot write", name);
-        }
-        data += n;
-        size -= size_t(n);
-    }
+    if (::WriteAll(fd, data, size)) return;
+    const int error = errno;
+    CutToWholeLines(fd);
+    errno = error;
+    FileFailure("cannot write", name);
 }
 
 void WriteLine(BulletinFile& file, const std::string& line) {

@@ -106,6 +106,13 @@ std::string UpperCase(const std::string& text) {
     return result;
 }
 
+std::string LowerCase(const std::string& text) {
+    std::string result = text;
+    for (char& ch : result)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
+    return result;
+}
+
 std::string TrimLeft(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);

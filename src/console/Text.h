@@ -10,6 +10,7 @@ double TextToNumber(const std::string& text);
 long long RoundToWhole(double value);  // nearest, halves to the even neighbour
 double FloorToWhole(double value);
 std::string UpperCase(const std::string& text);
+std::string LowerCase(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 std::string LeftPart(const std::string& text, long long n);

@@ -44,6 +44,22 @@ std::string DriveDirectory(char letter) {
     return data + "/tallowmire/drive_" + lower;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LowerExtension(const std::string& path) {
+    const std::string base = BaseName(path);
+    const size_t dot = base.rfind('.');
+    return dot == std::string::npos ? "" : LowerCase(base.substr(dot));
+}
+
 std::string ResolveDosPath(const std::string& dosPath) { return ResolveDosPathIn("", dosPath); }
 
 std::string ResolveDosPathIn(const std::string& folder, const std::string& dosPath) {

@@ -13,6 +13,13 @@ std::string DriveDirectory(char letter);
 // without regard to letter case; missing ones keep the case as typed.
 std::string ResolveDosPath(const std::string& dosPath);
 
+// The parts of a path ("/" or "\\" separating): the folder ("." for none),
+// the last part, and the extension of the last part, lower-cased with its
+// dot ("" for none).
+std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
+std::string LowerExtension(const std::string& path);
+
 // Resolves a DOS path as ResolveDosPath does, except that a relative one is
 // taken inside the host directory folder (its own case as it stands).
 std::string ResolveDosPathIn(const std::string& folder, const std::string& dosPath);

@@ -8,6 +8,17 @@
 
 #include "console/Failure.h"
 
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 std::string NameOfFile(const std::string& role, const std::string& dosPath, const std::string& hostPath) {
     return role + " " + dosPath + " (" + hostPath + ")";
 }

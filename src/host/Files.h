@@ -2,6 +2,10 @@
 #pragma once
 #include <string>
 
+// Writes all of data, again after an interrupted or short write; false when
+// the descriptor takes no more (a full disk, a terminal gone).
+bool WriteAll(int fd, const char* data, size_t size);
+
 // "the configuration c:\max\trevolt\trevolt.cfg (/srv/max/max/trevolt/trevolt.cfg)"
 std::string NameOfFile(const std::string& role, const std::string& dosPath, const std::string& hostPath);
 

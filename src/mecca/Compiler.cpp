@@ -381,11 +381,6 @@ std::string IncludeName(const std::string& includer, std::string_view name) {
     return includer.substr(0, slash) + "/" + std::string(name);
 }
 
-std::string FolderOf(const std::string& hostPath) {
-    const size_t slash = hostPath.rfind('/');
-    return slash == std::string::npos ? "" : slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
 void Include(Compile& c, std::string_view word, int line) {
     const std::string name = IncludeName(c.display.files[c.file], word);
     const std::string host = IsRooted(word) ? ResolveDosPath(std::string(word))

@@ -11,16 +11,6 @@
 
 ScreenState screen;
 
-void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone; reading will notice
-        data += n;
-        size -= size_t(n);
-    }
-}
-
 void WriteOut() {
     WriteAll(STDOUT_FILENO, screen.out.data(), screen.out.size());
     screen.out.clear();

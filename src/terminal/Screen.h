@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/Console.h"
+#include "host/Files.h"  // WriteAll: a terminal gone is noticed by reading
 #include "terminal/CellArt.h"
 #include "terminal/Graphics.h"
 
@@ -47,7 +48,7 @@ struct ScreenState {
 extern ScreenState screen;
 
 // Writes all of data to fd, as far as it takes it.
-void WriteAll(int fd, const char* data, size_t size);
+
 // Writes the bytes waiting in screen.out to the terminal.
 void WriteOut();
 // Brings the terminal up to date with the model.
