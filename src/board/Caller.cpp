@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/Text.h"
+
 namespace {
 
 struct Class {
@@ -21,11 +23,6 @@ const Class kClasses[] = {
     {'A', "AsstSysop", "", 90},        {'S', "Sysop", "", 100},          {'H', "Hidden", "", 65535},
 };
 
-std::string Lower(std::string text) {
-    for (char& ch : text) ch = char(std::tolower(uint8_t(ch)));
-    return text;
-}
-
 const Class* ClassOf(char letter) {
     for (const Class& c : kClasses)
         if (c.letter == std::toupper(uint8_t(letter))) return &c;
@@ -36,17 +33,17 @@ const Class* ClassOf(char letter) {
 long LevelOf(const std::string& word) {
     if (!word.empty() && std::isdigit(uint8_t(word[0]))) return std::atol(word.c_str());
     for (const Class& c : kClasses)
-        if (Lower(word) == Lower(c.name) || (*c.alias && Lower(word) == Lower(c.alias))) return c.level;
+        if (LowerCase(word) == LowerCase(c.name) || (*c.alias && LowerCase(word) == LowerCase(c.alias))) return c.level;
     return 65535;
 }
 
 // One part of an access string: [op]level[/keys], or name=X.
 bool PartAllowed(const Caller& caller, std::string part) {
-    if (const size_t equals = part.find('='); equals != std::string::npos && Lower(part.substr(0, equals)) == "name") {
+    if (const size_t equals = part.find('='); equals != std::string::npos && LowerCase(part.substr(0, equals)) == "name") {
         std::string wanted = part.substr(equals + 1);
         for (char& ch : wanted)
             if (ch == '_') ch = ' ';
-        return Lower(wanted) == Lower(caller.name);
+        return LowerCase(wanted) == LowerCase(caller.name);
     }
     std::string op;
     for (const char* candidate : {">=", "<=", "<>", ">", "<", "!", "="})
@@ -110,7 +107,7 @@ std::string Format(time_t moment, Shape shape) {
 
 char PrivilegeLetter(const std::string& name) {
     for (const Class& c : kClasses)
-        if (Lower(name) == Lower(c.name)) return c.letter;
+        if (LowerCase(name) == LowerCase(c.name)) return c.letter;
     return 0;
 }
 

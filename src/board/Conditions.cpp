@@ -5,6 +5,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "console/Text.h"
 #include "host/DosPath.h"
 
 namespace board {
@@ -50,10 +51,6 @@ void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const 
 // Whether a board test (17 c) skips the rest of the line for this caller.
 bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std::string& arg, const std::string& bytes) {
     const auto number = [&] { return arg.empty() ? 0L : std::atol(arg.c_str()); };
-    const auto lower = [](std::string text) {
-        for (char& ch : text) ch = char(std::tolower(uint8_t(ch)));
-        return text;
-    };
     if (name == "tagged" || name == "hotkeys" || name == "islocal" || name == "maxed" || name == "permanent" ||
         name == "node_avail" || name == "riphasfile" || name == "iffsr (full-screen reader)" || name == "msg_next" ||
         name == "msg_prior" || name == "msg_echo" || name == "msg_matrix" || name == "msg_conf" ||
@@ -61,7 +58,7 @@ bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std
         return true;
     if (name == "iftask") return number() != 1;
     if (name == "iflang") return number() != 0;
-    if (name == "ifentered") return lower(arg) != lower(b.caller.answer);
+    if (name == "ifentered") return LowerCase(arg) != LowerCase(b.caller.answer);
     if (name == "ifexist") return !FileExists(b, r, arg);
     if (name == "filenew") {
         time_t modified = 0;
@@ -71,7 +68,7 @@ bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std
     if (name == "node_online") return arg != "1";
     if (name == "ifkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return std::isalnum(uint8_t(k)) && !KeyOn(b, k); });
     if (name == "ifnotkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return KeyOn(b, k); });
-    if (name == "incity") return lower(b.caller.city).find(lower(arg)) == std::string::npos;
+    if (name == "incity") return LowerCase(b.caller.city).find(LowerCase(arg)) == std::string::npos;
     if (name == "xpirein") return arg.empty() || !std::isdigit(uint8_t(arg[0]));
     if (name == "novice") return b.caller.help != HelpLevel::Novice;
     if (name == "regular") return b.caller.help != HelpLevel::Regular;
