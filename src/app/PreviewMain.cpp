@@ -50,19 +50,15 @@ struct Options {
     BoardOptions board;
 };
 
-bool IsSource(const std::string& path) { return LowerExtension(path) == ".mec"; }
 
 // What the compiler says of a source, on standard output; the notes of the
 // display on standard error. Returns the exit status: any message at all is
 // one too many for a file the sysop wants clean.
-int Report(const Options& o, const PlayResult& shown) {
+int Report(const DisplayFile& file, const PlayResult& shown) {
     for (const std::string& note : shown.notes) std::fprintf(stderr, "tallowmire-preview: %s\n", note.c_str());
-    if (!IsSource(o.path)) return 0;
-    MeccaRun run;
-    const CompiledDisplay compiled = CompileMeccaFile(run, o.path);
-    for (const MeccaMessage& m : compiled.messages) std::printf("%s\n", FormatMessage(m).c_str());
+    for (const MeccaMessage& m : file.messages) std::printf("%s\n", FormatMessage(m).c_str());
     std::fflush(stdout);
-    return compiled.messages.empty() ? 0 : kExitProblem;
+    return file.messages.empty() ? 0 : kExitProblem;
 }
 
 int Usage(const std::string& why = "") {
@@ -134,7 +130,7 @@ int Preview(int argc, char** argv) {
         std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", o.path.c_str(), why.c_str());
         return kExitUsage;
     }
-    if (o.check) return Report(o, {});
+    if (o.check) return Report(file, {});
     static Console console;
     if (!o.png.empty()) {
         const PlayResult shown = PlayDisplay(console, file, o.board);
@@ -144,7 +140,7 @@ int Preview(int argc, char** argv) {
             std::fprintf(stderr, "tallowmire-preview: %s\n", failure.what());
             return kExitUsage;
         }
-        return Report(o, shown);
+        return Report(file, shown);
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "tallowmire-preview: standard input and output must be a terminal (or use --png or --check)\n");
@@ -164,7 +160,7 @@ int Preview(int argc, char** argv) {
         return kExitProblem;
     }
     TerminalClose(console);
-    return Report(o, shown);
+    return Report(file, shown);
 }
 
 }  // namespace

@@ -39,14 +39,17 @@ void CutSauce(std::string& bytes) {
     bytes.resize(end);
 }
 
-bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file) {
+// A .mec is compiled under the name its messages are to give.
+bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "") {
     if (!ReadRegularFile(host, file.bytes)) return false;
     char absolute[PATH_MAX];
     file.hostPath = realpath(host.c_str(), absolute) ? absolute : host;
     file.raw = raw;
     if (compile) {
         MeccaRun run;
-        file.bytes = CompileMeccaText(run, host, file.bytes).bytes;
+        CompiledDisplay compiled = CompileMeccaText(run, sourceName.empty() ? host : sourceName, file.bytes);
+        file.bytes = std::move(compiled.bytes);
+        file.messages = std::move(compiled.messages);
     }
     if (raw) CutSauce(file.bytes);
     return true;
@@ -94,7 +97,7 @@ bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& wh
     const std::string extension = LowerExtension(path);
     file.name = path;
     const std::string host = ResolveDosPath(path);
-    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file)) {
+    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path)) {
         why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return false;
     }

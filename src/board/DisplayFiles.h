@@ -3,12 +3,16 @@
 // source compiled in memory.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "mecca/Compiler.h"
 
 struct DisplayFile {
     std::string name;      // for notes: as the display named it, or the command line
     std::string hostPath;  // where it was found
     std::string bytes;
     bool raw = false;      // .ans, .avt, .txt: shown as they are, no display codes
+    std::vector<MeccaMessage> messages;  // what the compiler said of a .mec
 };
 
 // A file named on the command line: a .mec is compiled in memory, .ans,
