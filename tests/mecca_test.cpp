@@ -164,6 +164,11 @@ TEST(MeccaCompiler, IncludeSharesColoursAndLabels) {
     ASSERT_EQ(display.messages.size(), 2u);
     EXPECT_EQ(FormatMessage(display.messages[1]), dir.path + "/misc\\part.mec:3: error: Undefined symbol: `typo'");
 
+    // The words after an [include] in its bracket go on after the included file.
+    WriteFile(dir.File("two.mec"), "[lightred]2[cls]");
+    WriteFile(dir.File("one.mec"), "[include two.mec blue a_word_longer_than_fifteen][/a_word_longer_than_fifteen]");
+    EXPECT_EQ(Hex(CompileMeccaFile(run, dir.File("one.mec")).bytes), "16 01 10 8c 32 0c 16 01 10 81 30 30 30 31 35");
+
     WriteFile(dir.File("loop.mec"), "a[include loop.mec]b");
     const CompiledDisplay loop = CompileMeccaFile(run, dir.File("loop.mec"));
     EXPECT_EQ(Hex(loop.bytes), "61 62");

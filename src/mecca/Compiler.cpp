@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <deque>
 #include <unordered_map>
 
 #include "host/DosPath.h"
@@ -66,7 +67,10 @@ struct Compile {
     // Where the scanner is.
     uint32_t file = 0;
     int line = 1;
-    std::string lower;  // the bracket being compiled, lower-cased
+    // The brackets being compiled, lower-cased: one for each [include] deep,
+    // as a bracket's words go on after the file it includes.
+    std::deque<std::string> lowered;
+    size_t depth = 0;
 };
 
 // ---- messages
@@ -509,13 +513,17 @@ void CompileBracket(Compile& c, const Piece& bracket) {
         std::replace(shown.begin(), shown.end(), '\n', ' ');
         Fail(c, bracket.line, "Token too long: `" + shown + "...'");
     }
-    c.lower.assign(bracket.text);
-    for (char& ch : c.lower)
+    if (c.lowered.size() <= c.depth) c.lowered.emplace_back();
+    std::string& lower = c.lowered[c.depth];
+    lower.assign(bracket.text);
+    for (char& ch : lower)
         if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
-    BracketWords words{c.lower, 0, bracket.line};
+    BracketWords words{lower, 0, bracket.line};
     std::string_view word;
     int line;
+    ++c.depth;
     while (NextWord(words, word, line)) CompileWord(c, word, words, line);
+    --c.depth;
 }
 
 // Flags the zero bytes of v (the lowest flag is always a true one).
