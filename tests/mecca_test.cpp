@@ -165,7 +165,7 @@ TEST(MeccaCompiler, IncludeSharesColoursAndLabels) {
     EXPECT_EQ(FormatMessage(display.messages[1]), dir.path + "/misc\\part.mec:3: error: Undefined symbol: `typo'");
 
     // The words after an [include] in its bracket go on after the included file.
-    WriteFile(dir.File("two.mec"), "[lightred]2[cls]");
+    WriteFile(dir.File("two.mec"), "[lightred]2[cls][comment " + std::string(60, 'z') + "]");
     WriteFile(dir.File("one.mec"), "[include two.mec blue a_word_longer_than_fifteen][/a_word_longer_than_fifteen]");
     EXPECT_EQ(Hex(CompileMeccaFile(run, dir.File("one.mec")).bytes), "16 01 10 8c 32 0c 16 01 10 81 30 30 30 31 35");
 
