@@ -245,6 +245,25 @@ TEST(Player, OnExitFilesAcrossADisplay) {
     EXPECT_EQ(Row(forgotten.console, 1), "Text Menu");
 }
 
+// A raw file goes to the output stage as it is: no display codes (an 01 is
+// no [enter]), a CR is a real one, AVATAR codes and runs still act, and a
+// SAUCE record at its end is not shown.
+TEST(Player, RawFiles) {
+    TempDir dir;
+    std::string sauce = "SAUCE00" + std::string(121, ' ');
+    sauce[104] = 0;
+    WriteFile(dir.File("art.ans"), "abc\rX\x01\x16\x01\x0e" "Y\x19-\x04\r\n\x1a" + sauce);
+    DisplayFile art;
+    std::string why;
+    ASSERT_TRUE(LoadDisplayFile(dir.File("art.ans"), art, why)) << why;
+    EXPECT_TRUE(art.raw);
+    Console console;
+    PlayDisplay(console, art, BoardOptions{});
+    EXPECT_EQ(Row(console, 1), "XY----");  // the 01 takes a column of the board's, none of the terminal's
+    EXPECT_EQ(CellAt(console, 1, 2).fg, 14);
+    EXPECT_EQ(Row(console, 2), "");
+}
+
 // A loop of [top] or [goto] ends after a bounded number of bytes read.
 TEST(Player, LoopsEnd) {
     const Played top = Play("x[top]");

@@ -333,8 +333,8 @@ End Byte(Board& b, DisplayState& st, FileRun& r, int byte) {
 End PlayFile(Board& b, DisplayState& st, FileRun& r) {
     for (int byte = Next(b, r); byte >= 0; byte = Next(b, r)) {
         End end = End::Going;
-        if (r.file->raw) {
-            if (byte == 0x16) end = Code(b, st, r, byte);
+        if (r.file->raw) {  // every byte to the output stage, where 16 and 19 still act
+            if (byte == 0x16 || byte == 0x19) end = Byte(b, st, r, byte);
             else SendByte(b, uint8_t(byte));
         } else {
             const bool onExit = byte == 0x0F && Peek(r) == 'F';
