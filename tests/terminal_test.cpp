@@ -187,6 +187,26 @@ TEST_F(TerminalTest, PreviewWaitsAtEnterAndKeepsThePrompt) {
     EXPECT_EQ(t.Line(4).substr(0, 5), "after");
 }
 
+// Interactively the preview waits where the board waits and takes real
+// keys: a line at the More prompt, a line at a [menu].
+TEST_F(TerminalTest, PreviewTakesRealKeysAtMoreAndMenus) {
+    std::string source;
+    for (int i = 1; i <= 30; ++i) source += "line " + std::to_string(i) + "\r\n";
+    WriteFile(dir.File("m.mec"), source + "Pick: [menu]AB\r\n[choice]AYou took A\r\n[choice]BYou took B\r\n");
+    Tmux t(ShellQuote(kPreview) + " " + ShellQuote(dir.File("m.mec")) + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.WaitFor("More [Y,n,=]?"));
+    EXPECT_EQ(t.Line(24).substr(0, 7), "line 24");
+    t.Type("x\r");
+    ASSERT_TRUE(t.WaitFor("Use \"Y\" for YES"));
+    t.Type("y\r");
+    ASSERT_TRUE(t.WaitFor("Pick:"));
+    EXPECT_FALSE(t.WaitFor("status=", 0.3));  // the menu waits
+    t.Type("b\r");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+    EXPECT_NE(t.Joined().find("You took B"), std::string::npos);
+    EXPECT_EQ(t.Joined().find("You took A"), std::string::npos);
+}
+
 TEST_F(TerminalTest, SampleConfigurationPreviewsTheNewBulletin) {
     WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"),
               "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\n" + kPreview + " \"$TALLOWMIRE_OUTPUT\" #\r\nend\r\n");
