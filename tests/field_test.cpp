@@ -260,6 +260,13 @@ TEST_F(TerminalTest, SignalsEndTheRunEvenWhenTheCompilerWillNot) {
               std::string::npos) << t.Joined();
     EXPECT_EQ(t.Query("#{alternate_on}"), "0");
     EXPECT_EQ(t.Query("#{cursor_flag}"), "1");
+    // The shell's modes again, not the raw ones of the compile.
+    FILE* modes = popen(("stty -a -F " + t.Query("#{pane_tty}")).c_str(), "r");
+    char buffer[4096] = {};
+    const std::string stty(buffer, fread(buffer, 1, sizeof buffer - 1, modes));
+    pclose(modes);
+    ASSERT_NE(stty.find("icanon"), std::string::npos) << stty;
+    for (const char* raw : {"-icanon", "-isig", "-echo "}) EXPECT_EQ(stty.find(raw), std::string::npos) << raw << stty;
     const std::string sleeper = ReadFile(dir.File("sleeper"));
     ASSERT_FALSE(sleeper.empty());
     const auto alive = [&] {  // a killed process may stay a zombie for a moment
