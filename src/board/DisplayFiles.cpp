@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/DosPath.h"
+#include "host/Files.h"
 #include "mecca/Compiler.h"
 
 namespace {

@@ -23,18 +23,52 @@ std::string NameOfFile(const std::string& role, const std::string& dosPath, cons
     return role + " " + dosPath + " (" + hostPath + ")";
 }
 
-int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
-                    const std::string& hintWhenMissing) {
-    const std::string name = NameOfFile(role, dosPath, hostPath);
-    // Not blocking: opening a FIFO would wait for a writer.
+int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegular) {
+    notRegular = false;
     const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw RunFailure("cannot open " + name + ": " + std::strerror(errno), errno == ENOENT ? hintWhenMissing : "");
-    struct stat info {};
+    if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
         close(fd);
-        throw RunFailure("cannot read " + name + ": not a regular file");
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* status) {
+    struct stat info {};
+    bool notRegular;
+    contents.clear();
+    const int fd = OpenRegularFd(hostPath, info, notRegular);
+    if (fd < 0) return false;
+    if (status) *status = info;
+    contents.reserve(size_t(info.st_size));
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        contents.append(buffer, size_t(n));
+    }
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
+                    const std::string& hintWhenMissing) {
+    const std::string name = NameOfFile(role, dosPath, hostPath);
+    struct stat info {};
+    bool notRegular;
+    const int fd = OpenRegularFd(hostPath, info, notRegular);
+    if (fd >= 0) return fd;
+    if (notRegular) throw RunFailure("cannot read " + name + ": not a regular file");
+    throw RunFailure("cannot open " + name + ": " + std::strerror(errno), errno == ENOENT ? hintWhenMissing : "");
 }

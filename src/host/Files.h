@@ -1,10 +1,21 @@
 // Opening the files a run reads, with failures that say which file and why.
 #pragma once
 #include <string>
+#include <sys/stat.h>
 
 // Writes all of data, again after an interrupted or short write; false when
 // the descriptor takes no more (a full disk, a terminal gone).
 bool WriteAll(int fd, const char* data, size_t size);
+
+// Opens a regular file (after following symbolic links) for reading, without
+// waiting on a FIFO; info gets its status. -1 when it cannot be opened (errno
+// says why) or is no regular file (notRegular set; errno EISDIR or EINVAL).
+int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegular);
+
+// Reads a whole regular file; false (errno set) for a missing one, a
+// directory, a FIFO or a device, without waiting on it. info, when given,
+// gets its status.
+bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* info = nullptr);
 
 // "the configuration c:\max\trevolt\trevolt.cfg (/srv/max/max/trevolt/trevolt.cfg)"
 std::string NameOfFile(const std::string& role, const std::string& dosPath, const std::string& hostPath);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "host/DosPath.h"
+#include "host/Files.h"
 #include "mecca/Scanner.h"
 #include "mecca/SourceWords.h"
 
@@ -391,7 +392,7 @@ void Include(Compile& c, std::string_view word, int line) {
                                             : ResolveDosPathIn(FolderOf(c.hosts.back()), std::string(word));
     struct stat info {};
     std::string text;
-    if (stat(host.c_str(), &info) != 0 || !ReadRegularFile(host, text)) {
+    if (!ReadRegularFile(host, text, &info)) {
         Fail(c, line, "Error opening " + Quoted(name) + " for input!");
         return;
     }
@@ -625,11 +626,11 @@ struct MappedFile {
 };
 
 bool MapRegularFile(const std::string& host, MappedFile& mapped, FileId& id) {
-    const int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat info {};
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-    if (regular) {
+    bool notRegular;
+    const int fd = OpenRegularFd(host, info, notRegular);
+    if (fd < 0) return false;
+    if (info.st_size > 0) {
         void* data = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (data != MAP_FAILED) {
             madvise(data, size_t(info.st_size), MADV_SEQUENTIAL);
@@ -656,7 +657,7 @@ CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::stri
         struct stat info {};
         if (MapRegularFile(host, mapped, id)) {
             text = std::string_view(static_cast<const char*>(mapped.data), mapped.size);
-        } else if (stat(host.c_str(), &info) == 0 && ReadRegularFile(host, read)) {  // empty, or not mappable
+        } else if (ReadRegularFile(host, read, &info)) {  // empty, or not mappable
             id = {info.st_dev, info.st_ino};
             text = read;
         } else {
@@ -686,31 +687,4 @@ std::string FormatMessage(const MeccaMessage& m) {
     std::string line = m.file;
     if (m.line > 0) line += ":" + std::to_string(m.line);
     return line + (m.error ? ": error: " : ": warning: ") + m.text;
-}
-
-bool ReadRegularFile(const std::string& hostPath, std::string& contents) {
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0;
-    if (ok && !S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ok = false;
-    }
-    contents.clear();
-    if (ok) contents.reserve(size_t(info.st_size));
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        contents.append(buffer, size_t(n));
-    }
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return ok;
 }

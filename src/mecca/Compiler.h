@@ -45,7 +45,3 @@ CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const s
 
 // "FILE:LINE: error: TEXT", or "FILE: error: TEXT" for a message with no line.
 std::string FormatMessage(const MeccaMessage& message);
-
-// Reads a whole regular file; false (with errno set) for a missing one, a
-// directory, a FIFO or a device, without waiting on it.
-bool ReadRegularFile(const std::string& hostPath, std::string& contents);
