@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Console console;
-    const DisplayFile file{"fuzz.bbs", "fuzz.bbs", std::string(reinterpret_cast<const char*>(data), size), size % 7 == 0};
+    const DisplayFile file{"fuzz.bbs", "fuzz.bbs", std::string(reinterpret_cast<const char*>(data), size), size % 7 == 0, {}};
     BoardOptions options;
     options.keys = "yb|=n ";
     options.caller.now = 1766000000;

@@ -40,6 +40,7 @@ struct FileRun {
 
 // The board and its caller for one preview.
 struct Board {
+    Board(Console& console, const BoardOptions& options) : screen(console), options(options), caller(options.caller) {}
     BoardScreen screen;
     const BoardOptions& options;
     Caller caller;

@@ -8,6 +8,7 @@
 #include "console/Console.h"
 
 struct BoardScreen {
+    explicit BoardScreen(Console& console) : console(console) {}
     Console& console;
     int row = 1, column = 1;
     bool wrapPending = false;  // a character went into column 80: the next one wraps

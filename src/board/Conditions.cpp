@@ -62,8 +62,9 @@ bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std
     if (name == "ifexist") return !FileExists(b, r, arg);
     if (name == "filenew") {
         time_t modified = 0;
-        std::tm lastCall{0, 2, 18, 20, 11, 125, 0, 0, -1};  // 20 Dec 25 18:02:11
-        return !FileExists(b, r, arg, &modified) || modified < std::mktime(&lastCall);
+        time_t lastCall = 0;
+        ParseMoment("2025-12-20 18:02:11", lastCall);  // the sample caller's last call
+        return !FileExists(b, r, arg, &modified) || modified < lastCall;
     }
     if (name == "node_online") return arg != "1";
     if (name == "ifkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return std::isalnum(uint8_t(k)) && !KeyOn(b, k); });

@@ -355,7 +355,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
     DisplayFile current = first;
     End end = End::Done;
     for (int handedOver = 0;; ++handedOver) {
-        FileRun r{&current};
+        FileRun r{&current, 0, false, {}};
         end = PlayFile(b, st, r);
         std::string name;
         if (end == End::Display) {
@@ -395,7 +395,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
 
 PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options) {
     using namespace board;
-    Board b{BoardScreen{console}, options, options.caller};
+    Board b(console, options);
     if (b.caller.now == 0) b.caller.now = time(nullptr);
     BoardReset(b.screen);
     DisplayState st;
