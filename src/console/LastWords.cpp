@@ -12,7 +12,7 @@ constexpr size_t kLineLimit = 3 * 4096;
 
 struct Words {
     char removePath[kPathLimit];
-    char line[kLineLimit];  // with its line end
+    char line[kLineLimit];
 };
 
 // Two slots: one is filled while a signal handler may still read the other.
@@ -30,7 +30,7 @@ void Copy(char* to, size_t size, const std::string& from) {
 void SetLastWords(const std::string& removePath, const std::string& line) {
     const int next = current == 0 ? 1 : 0;
     Copy(slots[next].removePath, kPathLimit, removePath);
-    Copy(slots[next].line, kLineLimit - 1, line.empty() ? line : line + "\n");
+    Copy(slots[next].line, kLineLimit, line);
     current = next;
 }
 
@@ -42,11 +42,7 @@ void TakeLastWords(std::vector<std::string>& report) {
     if (now < 0) return;
     const Words& words = slots[now];
     if (words.removePath[0]) unlink(words.removePath);
-    std::string line = words.line;
-    if (!line.empty()) {
-        line.pop_back();
-        report.push_back(line);
-    }
+    if (words.line[0]) report.push_back(words.line);
 }
 
 void SayLastWords() {
@@ -55,9 +51,12 @@ void SayLastWords() {
     if (now < 0) return;
     const Words& words = slots[now];
     if (words.removePath[0]) unlink(words.removePath);
+    if (!words.line[0]) return;
     for (size_t done = 0, size = std::strlen(words.line); done < size;) {
         const ssize_t n = write(STDERR_FILENO, words.line + done, size - done);
-        if (n <= 0) break;
+        if (n <= 0) return;
         done += size_t(n);
     }
+    ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
 }
