@@ -84,9 +84,14 @@ int ParseArguments(int argc, char** argv, Options& o) {
     return -1;
 }
 
+void Report(const MeccaMessage& m) { std::fprintf(stderr, "%s\n", FormatMessage(m).c_str()); }
+
 void Report(const CompiledDisplay& display) {
-    for (const MeccaMessage& m : display.messages) std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
+    for (const MeccaMessage& m : display.messages) Report(m);
 }
+
+// An error about a file itself, not a line of it.
+void FileError(const std::string& name, const std::string& text) { Report(MeccaMessage{name, 0, true, text}); }
 
 bool Newer(const struct stat& a, const struct stat& b) {
     return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
@@ -131,7 +136,7 @@ bool CompileOne(MeccaRun& run, const Options& o, std::string name) {
     const bool outputExists = stat(output.c_str(), &outputInfo) == 0;
     if (sourceExists && outputExists && sourceInfo.st_dev == outputInfo.st_dev &&
         sourceInfo.st_ino == outputInfo.st_ino) {
-        std::fprintf(stderr, "%s: error: Can't compile %s to itself!  Skipping.\n", name.c_str(), name.c_str());
+        FileError(name, "Can't compile " + name + " to itself!  Skipping.");
         return false;
     }
     if (o.newerOnly && sourceExists && outputExists && !Newer(sourceInfo, outputInfo)) return true;
@@ -139,7 +144,7 @@ bool CompileOne(MeccaRun& run, const Options& o, std::string name) {
     Report(display);
     if (HasErrors(display)) return false;
     if (!WriteDisplay(output, display.bytes)) {
-        std::fprintf(stderr, "%s: error: Error opening `%s' for output!\n", name.c_str(), output.c_str());
+        FileError(name, "Error opening `" + output + "' for output!");
         return false;
     }
     return true;
@@ -155,7 +160,7 @@ int List(const std::string& name) {
         display = CompileMeccaFile(run, name);
         Report(display);
     } else if (!ReadRegularFile(ResolveDosPath(name), display.bytes)) {
-        std::fprintf(stderr, "%s: error: File not found: `%s'\n", name.c_str(), name.c_str());
+        FileError(name, "File not found: `" + name + "'");
         return kExitErrors;
     }
     std::fputs(ListDisplay(display).c_str(), stdout);
