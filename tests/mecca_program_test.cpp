@@ -138,3 +138,85 @@ TEST(MeccaProgram, PreviewCheckIsTheCompilersDiagnosis) {
     EXPECT_EQ(out, "");
     EXPECT_FALSE(FileExists(dir.File("clean.bbs")));
 }
+
+// --decompile writes FILE.mec beside each .bbs (.bbs assumed), never over an
+// existing source that -o does not name; the others are still done.
+TEST(MeccaProgram, DecompileBesideEachFileAndKeepsAnExistingSource) {
+    TempDir dir;
+    WriteFile(dir.File("a.bbs"), "\x0c\x16\x01\x10\x8eHi\r\n");
+    WriteFile(dir.File("b.bbs"), "B\r\n");
+    WriteFile(dir.File("b.mec"), "[comment the sysop's own source]B\r\n");
+    Result r = Mecca(dir.path, "--decompile a b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "b.bbs: error: b.mec exists: not replaced (name it with -o to replace it)\n");
+    EXPECT_EQ(ReadFile(dir.File("a.mec")), "[cls][yellow]Hi\r\n");
+    EXPECT_EQ(ReadFile(dir.File("b.mec")), "[comment the sysop's own source]B\r\n");
+
+    r = Mecca(dir.path, "--decompile -o b.mec b.bbs");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("b.mec")), "B\r\n");
+    EXPECT_EQ(Mecca(dir.path, "--decompile gone").err, "gone.bbs: error: File not found: `gone.bbs'\n");
+}
+
+// The command line as sysops know it from the board's own compiler: a folder,
+// a wildcard the shell left alone, the two-name form, "--"; one line for a bad
+// option or an output that cannot be written.
+TEST(MeccaProgram, FoldersWildcardsAndTheTwoNameForm) {
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir -p " + dir.File("show/sub") + " " + dir.File("other")).c_str()), 0);
+    WriteFile(dir.File("show/B.MEC"), "B");
+    WriteFile(dir.File("show/a.mec"), "[save]A");
+    WriteFile(dir.File("show/sub/c.mec"), "[load]C");
+    WriteFile(dir.File("show/note.txt"), "not a source");
+    ASSERT_EQ(symlink("../other", dir.File("show/link").c_str()), 0);
+    WriteFile(dir.File("other/d.mec"), "D");
+    Result r = Mecca(dir.path, "show");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("show/B.bbs")) + ReadFile(dir.File("show/a.bbs")), "BA");
+    EXPECT_EQ(ReadFile(dir.File("show/sub/c.bbs")), "\x16\x01\x10\x87" "C");  // a's saved colour, in byte order
+    EXPECT_FALSE(FileExists(dir.File("other/d.bbs")));
+
+    WriteFile(dir.File("other/One.Mec"), "1");
+    WriteFile(dir.File("other/two.mec"), "2");
+    EXPECT_EQ(Mecca(dir.path + "/other", "'*.MEC'").status, 0);
+    EXPECT_EQ(ReadFile(dir.File("other/One.bbs")) + ReadFile(dir.File("other/two.bbs")), "12");
+    EXPECT_EQ(Mecca(dir.path, "'none*.mec'").err, "none*.mec: error: File not found: `none*.mec'\n");
+
+    EXPECT_EQ(Mecca(dir.path, "other/two.mec new.bbs").status, 0);
+    EXPECT_EQ(ReadFile(dir.File("new.bbs")), "2");
+    WriteFile(dir.File("-x.mec"), "X");
+    EXPECT_EQ(Mecca(dir.path, "-- -x").status, 0);
+    EXPECT_EQ(ReadFile(dir.File("-x.bbs")), "X");
+
+    for (const char* option : {"--recursive", "-x"}) {
+        r = Mecca(dir.path, std::string(option) + " a.mec");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "tallowmire-mecca: unknown option " + std::string(option) + " (see --help)\n");
+    }
+    r = Mecca(dir.path, "-o missing/ show");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tallowmire-mecca: cannot write missing/: No such file or directory\n");
+    r = Mecca(dir.path, "-o missing/x.bbs other/two");
+    EXPECT_EQ(r.err, "other/two.mec: error: cannot write missing/x.bbs: No such file or directory\n");
+}
+
+// An output that is no regular file is refused before anything is written;
+// an output through a link replaces the linked file and keeps the link.
+TEST(MeccaProgram, OutputsAreRegularFilesOrNewNames) {
+    TempDir dir;
+    WriteFile(dir.File("a.mec"), "A");
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    Result r = Mecca(dir.path, "-o fifo a.mec");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "a.mec: error: cannot write fifo: not a regular file\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.File("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    WriteFile(dir.File("real.bbs"), "old");
+    ASSERT_EQ(symlink("real.bbs", dir.File("link.bbs").c_str()), 0);
+    EXPECT_EQ(Mecca(dir.path, "-o link.bbs a.mec").status, 0);
+    ASSERT_EQ(lstat(dir.File("link.bbs").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadFile(dir.File("real.bbs")), "A");
+}

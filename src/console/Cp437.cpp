@@ -34,3 +34,27 @@ const char32_t Cp437ToUnicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+std::string PrintableText(std::string_view bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const uint8_t b = uint8_t(ch);
+        if (b >= 0x20 && b < 0x7F) {
+            shown += ch;
+        } else if (b < 0x20 || b == 0x7F) {
+            shown += '^';
+            shown += b == 0x7F ? '?' : char(b + 0x40);
+        } else {
+            const char32_t u = b == 0xFF ? 0x00A0 : Cp437ToUnicode[b];
+            if (u < 0x800) {
+                shown += char(0xC0 | (u >> 6));
+            } else {
+                shown += char(0xE0 | (u >> 12));
+                shown += char(0x80 | ((u >> 6) & 0x3F));
+            }
+            shown += char(0x80 | (u & 0x3F));
+        }
+    }
+    return shown;
+}

@@ -4,3 +4,11 @@
 
 // Unicode code point of each CP437 byte. Byte 0 and 255 show as blanks.
 extern const char32_t Cp437ToUnicode[256];
+
+#include <string>
+#include <string_view>
+
+// Bytes quoted in a message, as they look and harmless to a terminal:
+// 20-7E as they are, 80-FF as their CP437 characters in UTF-8, the control
+// bytes 00-1F as ^@..^_ and 7F as ^?.
+std::string PrintableText(std::string_view bytes);

@@ -72,3 +72,67 @@ int OpenRegularFile(const std::string& role, const std::string& dosPath, const s
     if (notRegular) throw RunFailure("cannot read " + name + ": not a regular file");
     throw RunFailure("cannot open " + name + ": " + std::strerror(errno), errno == ENOENT ? hintWhenMissing : "");
 }
+
+std::string WriteTarget(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+        std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) return target;
+        link.resize(size_t(n));
+        const size_t slash = target.rfind('/');
+        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return target;
+}
+
+namespace {
+
+// Syncs the folder a name stands in, so that a rename in it lasts.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
+    const std::string target = WriteTarget(path);
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? "is a folder" : "not a regular file";
+    if (exists && !mayReplace) return "exists";
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    mode_t mode = 0666;
+    if (exists) {
+        mode = old.st_mode & 07777;
+        // The owner where the run may give it, else at least the group.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {}
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fdatasync(fd) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok) ok = false, saved = errno;
+    if (ok) {
+        if (mayReplace) ok = rename(temporary.c_str(), target.c_str()) == 0;
+        else if ((ok = link(temporary.c_str(), target.c_str()) == 0)) unlink(temporary.c_str());
+        saved = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        return saved == EEXIST ? "exists" : std::strerror(saved);
+    }
+    SyncFolderOf(target);
+    return "";
+}

@@ -27,3 +27,16 @@ std::string NameOfFile(const std::string& role, const std::string& dosPath, cons
 // hintWhenMissing goes with the failure when the file does not exist.
 int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
                     const std::string& hintWhenMissing = "");
+
+// Where a write to path lands: the file its symbolic links name in the end
+// (the links are kept), else path itself.
+std::string WriteTarget(const std::string& path);
+
+// Writes bytes as the file at path (its links followed): whole under a
+// temporary name beside the target, synced, renamed over it and the folder
+// synced, so that a reader or a power cut sees the old file or the new one.
+// An old file keeps its mode, owner and group as far as the run may set
+// them. Anything there but a regular file is refused before a byte is
+// written, and with mayReplace false so is an existing file. "" when done,
+// else why not ("exists", "not a regular file", or the system's reason).
+std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);

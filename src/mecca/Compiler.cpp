@@ -13,6 +13,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "console/Cp437.h"
 #include "host/DosPath.h"
 #include "host/Files.h"
 #include "mecca/Scanner.h"
@@ -684,7 +685,7 @@ CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const s
 }
 
 std::string FormatMessage(const MeccaMessage& m) {
-    std::string line = m.file;
+    std::string line = PrintableText(m.file);
     if (m.line > 0) line += ":" + std::to_string(m.line);
-    return line + (m.error ? ": error: " : ": warning: ") + m.text;
+    return line + (m.error ? ": error: " : ": warning: ") + PrintableText(m.text);
 }
