@@ -162,7 +162,18 @@ TEST(MeccaCompiler, IncludeSharesColoursAndLabels) {
     EXPECT_EQ(Hex(display.bytes),
               "16 01 10 8e 16 01 10 84 42 79 65 0d 0a 16 01 10 8c 0d 0a 3f 3f 3f 3f 3f 0f 56 30 30 30 30 34");
     ASSERT_EQ(display.messages.size(), 2u);
-    EXPECT_EQ(FormatMessage(display.messages[1]), dir.path + "/misc\\part.mec:3: error: Undefined symbol: `typo'");
+    EXPECT_EQ(FormatMessage(display.messages[1]), dir.path + "/misc/part.mec:3: error: Undefined symbol: `typo'");
+
+    // A missing include is named as the real compiler joins it, with "/".
+    WriteFile(dir.File("miss.mec"), "[include sub\\x]");
+    EXPECT_EQ(Messages(CompileMeccaFile(run, dir.File("miss.mec"))),
+              "1: error: Error opening `" + dir.path + "/sub/x' for input!");
+
+    // The byte [on] leaves at the end of an included file stays: the
+    // including file goes on at the end of the output.
+    WriteFile(dir.File("inc.inc"), "[white on red]");
+    WriteFile(dir.File("on.mec"), "A[include inc.inc]B\r\n");
+    EXPECT_EQ(Hex(CompileMeccaFile(run, dir.File("on.mec")).bytes), "41 16 01 4f 8f 42 0d 0a");
 
     // The words after an [include] in its bracket go on after the included file.
     WriteFile(dir.File("two.mec"), "[lightred]2[cls][comment " + std::string(60, 'z') + "]");

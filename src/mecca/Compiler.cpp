@@ -322,13 +322,16 @@ void Compare(Compile& c, const SourceWord& op, BracketWords& words) {
     const std::string_view tests = action == 0 ? form.show : action == 1 ? form.skip : form.quit;
     if (level[0] != '/')
         for (const char letter : tests) WriteTestForm(c, letter, level[0]);
-    if (const size_t slash = level.find('/'); slash != std::string_view::npos) {
+    std::string keys;
+    if (const size_t slash = level.find('/'); slash != std::string_view::npos)
+        for (const char key : level.substr(slash + 1))
+            if ((key >= '1' && key <= '8') || (key >= 'a' && key <= 'z')) keys += char(Upper(key));
+    if (!keys.empty()) {
         const bool keysOn = action == 1 ? (op.number == kNe || op.number == kLt || op.number == kLe)
                                         : (op.name == "eq" || op.name == "ge" || op.name == "gt");
         Write(c, "\x17\x6b");
         Write(c, keysOn ? 'I' : 'N');
-        for (const char key : level.substr(slash + 1))
-            if ((key >= '1' && key <= '8') || (key >= 'a' && key <= 'z')) Write(c, Upper(key));
+        Write(c, keys);
         Write(c, ' ');
     }
     if (action == 2 && form.quitCode) Write(c, "\x0f\x51\x0d\x0a");
@@ -338,13 +341,14 @@ void IfTime(Compile& c, const SourceWord& word, BracketWords& words, int line) {
     std::string_view op, time;
     int opLine, timeLine;
     const bool haveOp = NextWord(words, op, opLine);
-    if (!haveOp || !NextWord(words, time, timeLine)) {
-        Fail(c, line, "`iftime' needs an operator and a time");
+    const bool haveTime = haveOp && NextWord(words, time, timeLine);
+    const int number = haveOp ? TimeOperator(op) : 0;
+    if (haveOp && number == 0) {
+        Fail(c, opLine, "Invalid time token: " + Quoted(op) + "!");
         return;
     }
-    const int number = TimeOperator(op);
-    if (number == 0) {
-        Fail(c, opLine, "Invalid time token: " + Quoted(op) + "!");
+    if (!haveTime) {
+        Fail(c, line, "`iftime' needs an operator and a time");
         return;
     }
     size_t used = 0, usedMinute = 0;
@@ -380,11 +384,15 @@ bool IsRooted(std::string_view name) {
     return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
 }
 
+// The name as the real compiler joins it: the includer's folder part as
+// given, "/", and the name with its backslashes as slashes.
 std::string IncludeName(const std::string& includer, std::string_view name) {
-    if (IsRooted(name)) return std::string(name);
+    std::string joined(name);
+    if (IsRooted(name)) return joined;
+    std::replace(joined.begin(), joined.end(), '\\', '/');
     const size_t slash = includer.find_last_of("/\\");
-    if (slash == std::string::npos) return std::string(name);
-    return includer.substr(0, slash) + "/" + std::string(name);
+    if (slash == std::string::npos) return joined;
+    return includer.substr(0, slash) + "/" + joined;
 }
 
 void Include(Compile& c, std::string_view word, int line) {
@@ -409,6 +417,7 @@ void Include(Compile& c, std::string_view word, int line) {
     c.hosts.push_back(host);
     c.pos = c.display.bytes.size();  // an include appends at the end of the output
     CompileText(c, text);
+    c.pos = c.display.bytes.size();  // the includer goes on at the end, past a byte [on] left
     c.open.pop_back();
     c.hosts.pop_back();
     c.file = outerFile;
@@ -474,6 +483,14 @@ void Act(Compile& c, const SourceWord& word, BracketWords& words, int line) {
         Write(c, Upper(arg[0]));
         break;
     case WordKind::Acs:
+        // The one separator after the word itself is read as any other,
+        // a comma too; from there a comma stays in the argument.
+        if (words.at < words.text.size() && (words.text[words.at] == ',' || words.text[words.at] == ' ' ||
+                                              words.text[words.at] == '\t' || words.text[words.at] == ';' ||
+                                              words.text[words.at] == '\n')) {
+            if (words.text[words.at] == '\n') ++words.line;
+            ++words.at;
+        }
         if (!NextWord(words, arg, argLine, false)) break;
         Write(c, word.bytes);
         Write(c, arg);
@@ -517,7 +534,7 @@ void CompileBracket(Compile& c, const Piece& bracket) {
     }
     if (c.lowered.size() <= c.depth) c.lowered.emplace_back();
     std::string& lower = c.lowered[c.depth];
-    lower.assign(bracket.text);
+    lower.assign(bracket.text.substr(0, bracket.text.find('\0')));  // a NUL ends the bracket's text
     for (char& ch : lower)
         if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
     BracketWords words{lower, 0, bracket.line};
