@@ -25,6 +25,13 @@ Played Play(const std::string& source, BoardOptions options = {}, const std::str
     return p;
 }
 
+// n letters with no four alike in a row, which the compiler would pack.
+std::string Letters(size_t n) {
+    std::string letters;
+    for (size_t i = 0; i < n; ++i) letters += char('a' + i % 26);
+    return letters;
+}
+
 std::string Row(const Console& c, int row) {
     std::string text = RowText(c, row);
     return text.erase(text.find_last_not_of(' ') + 1);
@@ -120,6 +127,15 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         {"the terminal: private sequences do nothing", "\x1b[[?25lx", 1, 1, "x", 7, 0, 0, 0},
         {"the terminal: erase to the line's start", "abcd\x1b[[1;2H\x1b[[1Kx", 1, 1, " xcd", 7, 0, 0, 0},
         {"the terminal: clear the screen homes", "ab\r\ncd\x1b[[2Jx", 1, 1, "x", 7, 0, 1, 2},
+        {"[msg_next]: the sample caller reads forward", "[msg_next]next\r\n[msg_prior]prior\r\nend", 1, 1, "next", 7, 0, 0, 0},
+        {"[msg_attr] allows P and R only", "[msg_attr p]p\r\n[msg_attr r]r\r\n[msg_attr a]a\r\nend", 3, 1, "end", 7, 0, 0, 0},
+        {"[ifexist] with an empty name skips its line", "[ifexist] shown?\r\nafter", 1, 1, "after", 7, 0, 0, 0},
+        {"[quote] with no quote file keeps its line end", "[quote]\r\nnext", 2, 1, "next", 7, 0, 0, 0},
+        {"an ACS part's relation is the delimiter after it", "[acs normal|,r]in\r\n[acs sysop|normal,sysop]out\r\nend", 2, 1, "end", 7, 0, 0, 0},
+        {"the last ACS part decides after an or", "[acs twit,sysop|normal]in", 1, 1, "in", 7, 0, 0, 0},
+        {"17 6B and any other letter reads a word", "[23][107][108]word shown", 1, 1, "shown", 7, 0, 0, 0},
+        {"[log] reads at most 119 bytes", "[log]" + Letters(119) + "ABCDEF\r\nz", 1, 1, "ABCDEF", 7, 0, 0, 0},
+        {"[node_display] reads its line, at most 84 bytes", "[node_display]2 f\r\n[node_display]" + Letters(84) + "TAIL", 1, 1, "TAIL", 7, 0, 0, 0},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

@@ -16,7 +16,9 @@ constexpr int kWidth = 80;
 constexpr int kLinkLimit = 8;      // displays open at once, the first included
 constexpr int kHandOverLimit = 16; // files one display hands over to
 constexpr char kEnter = '\r';
-constexpr const char* kMessageAttributes = "PCRSAFOKLHXG!$TU";
+// The message attributes the sample caller's area allows: private and read
+// (a local area of private and public messages, no attaches, not netmail).
+constexpr const char* kMessageAttributes = "PR";
 
 // How a file (or a display) ends.
 enum class End { Going, Done, Quit, Display, ExitAll, Stop };

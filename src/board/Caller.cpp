@@ -121,25 +121,28 @@ std::string PrivilegeName(char letter) {
     return c ? c->name : "Hidden";
 }
 
+// The parts are tested left to right; each part's relation is the
+// delimiter after it ("," and "&" and, "|" or), the last part keeping the
+// one before it. A failing "and" part fails the test, a passing "or" part
+// passes it; else the result so far is that part's.
 bool AccessAllowed(const Caller& caller, const std::string& acs) {
-    bool allowed = true, first = true;
-    char joiner = '&';
-    std::string part;
-    const auto take = [&] {
-        const bool passes = PartAllowed(caller, part);
-        allowed = first ? passes : joiner == '|' ? allowed || passes : allowed && passes;
-        first = false;
-        part.clear();
-    };
+    std::vector<std::string> parts(1);
+    std::vector<char> relations;
     for (const char ch : acs) {
         if (ch == ',' || ch == '&' || ch == '|') {
-            take();
-            joiner = ch == '|' ? '|' : '&';
+            relations.push_back(ch == '|' ? '|' : '&');
+            parts.emplace_back();
         } else if (ch != ' ') {
-            part += ch;
+            parts.back() += ch;
         }
     }
-    take();
+    relations.push_back(relations.empty() ? '&' : relations.back());
+    bool allowed = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        allowed = PartAllowed(caller, parts[i]);
+        if (relations[i] == '&' && !allowed) return false;
+        if (relations[i] == '|' && allowed) return true;
+    }
     return allowed;
 }
 

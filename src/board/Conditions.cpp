@@ -52,14 +52,14 @@ void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const 
 bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std::string& arg, const std::string& bytes) {
     const auto number = [&] { return arg.empty() ? 0L : std::atol(arg.c_str()); };
     if (name == "tagged" || name == "hotkeys" || name == "islocal" || name == "maxed" || name == "permanent" ||
-        name == "node_avail" || name == "riphasfile" || name == "iffsr (full-screen reader)" || name == "msg_next" ||
+        name == "node_avail" || name == "riphasfile" || name == "iffsr (full-screen reader)" ||
         name == "msg_prior" || name == "msg_echo" || name == "msg_matrix" || name == "msg_conf" ||
         name == "msg_fileattach" || name == "hotflash")
         return true;
     if (name == "iftask") return number() != 1;
     if (name == "iflang") return number() != 0;
     if (name == "ifentered") return LowerCase(arg) != LowerCase(b.caller.answer);
-    if (name == "ifexist") return !FileExists(b, r, arg);
+    if (name == "ifexist") return arg.empty() || !FileExists(b, r, arg);
     if (name == "filenew") {
         time_t modified = 0;
         time_t lastCall = 0;

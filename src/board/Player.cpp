@@ -57,12 +57,32 @@ std::string ReadWord(Board& b, FileRun& r) {
     return word;
 }
 
-// Bytes up to and including the next LF; runs expanded, blanks trimmed.
-std::string ReadLine(Board& b, FileRun& r) {
+// How many bytes of the file the board reads for a code's line at most;
+// the rest of a longer line is read as ordinary display bytes.
+size_t LineLimit(std::string_view code) {
+    static const struct {
+        std::string_view code;
+        size_t limit;
+    } kLimits[] = {
+        {"\x17\x41", 119}, {"\x17\x57", 119}, {"\x17\x72", 119},  // [log] [write] [menu_cmd]
+        {"\x17\x50", 84},  {"\x17\x6a\x44", 84},                   // [key_poke] [node_display]
+        {"\x17\x61", 1045}, {"\x17\x6e", 1046},                   // [apb] [mex]
+    };
+    for (const auto& entry : kLimits)
+        if (entry.code == code) return entry.limit;
+    return 1036;
+}
+
+// Bytes up to and including the next LF, at most limit of them (a packed
+// run counts as its three); runs expanded, blanks trimmed.
+std::string ReadLine(Board& b, FileRun& r, size_t limit) {
     std::string line;
-    for (int c = Next(b, r); c >= 0 && c != '\n'; c = Next(b, r)) {
+    for (size_t used = 0; used < limit && Peek(r) >= 0; ++used) {
+        const int c = Next(b, r);
+        if (c < 0 || c == '\n') break;
         if (c == 0x19) {
             const int ch = Next(b, r), n = Next(b, r);
+            used += 2;
             if (ch >= 0 && n >= 0) line.append(size_t(n), char(ch));
         } else if (c != '\r') {
             line += char(c);
@@ -112,8 +132,7 @@ End DataCode(Board& b, DisplayState& st, FileRun& r, const std::string& bytes) {
     if (CallerText(b.caller, bytes, text)) {
         SendText(b, text);
     } else if (c == 0x01) {
-        NotShown(b, "the quote file (06 01)");
-        r.skipNextLf = true;
+        NotShown(b, "the quote file (06 01)");  // no quote, and the line end after it is kept
     } else if (c == 0x07) {
         if (b.options.interactive) {
             BoardSync(b.screen);
@@ -272,16 +291,17 @@ End Code(Board& b, DisplayState& st, FileRun& r, int byte) {
     case CodeArgs::Byte: {
         const int c = Next(b, r);
         if (c >= 0) bytes += char(c);
+        if (code->bytes == "\x17\x6b") arg = ReadWord(b, r);  // any other key letter still takes a word
         break;
     }
     case CodeArgs::TwoBytes: case CodeArgs::ThreeBytes:
         for (int i = code->args == CodeArgs::TwoBytes ? 2 : 3; i > 0; --i) bytes += char(std::max(0, Next(b, r)));
         break;
     case CodeArgs::Word: arg = ReadWord(b, r); break;
-    case CodeArgs::Line: arg = ReadLine(b, r); break;
+    case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code->bytes)); break;
     case CodeArgs::TwoThenLine:
         Next(b, r), Next(b, r);
-        arg = ReadLine(b, r);
+        arg = ReadLine(b, r, LineLimit(code->bytes));
         break;
     default: break;
     }

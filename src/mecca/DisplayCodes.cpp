@@ -167,7 +167,7 @@ const DisplayCode kDisplayCodes[] = {
     {"\x17\x6a\x4e", A::None, "node_num"},
     {"\x17\x6a\x4f", A::Word, "node_online"},
     {"\x17\x6a\x41", A::Word, "node_avail"},
-    {"\x17\x6a\x44", A::None, "node_display"},
+    {"\x17\x6a\x44", A::Line, "node_display"},
     {"\x17\x6b\x49", A::Word, "ifkey"},
     {"\x17\x6b\x4e", A::Word, "ifnotkey"},
     {"\x17\x6b\x4f", A::Word, "keyon"},
