@@ -126,7 +126,7 @@ End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& 
 // What needs board data the preview does not have: nothing, and a note.
 void NotShown(Board& b, const std::string& what) { Note(b, what + " needs the board itself: nothing shown"); }
 
-End DataCode(Board& b, DisplayState& st, FileRun& r, const std::string& bytes) {
+End DataCode(Board& b, DisplayState& st, const std::string& bytes) {
     const uint8_t c = uint8_t(bytes[1]);
     std::string text;
     if (CallerText(b.caller, bytes, text)) {
@@ -307,7 +307,7 @@ End Code(Board& b, DisplayState& st, FileRun& r, int byte) {
     }
     if (b.stopped) return End::Stop;
     switch (byte) {
-    case 0x06: return DataCode(b, st, r, bytes);
+    case 0x06: return DataCode(b, st, bytes);
     case 0x0F: return FlowCode(b, st, r, code->name, arg, bytes.size() > 2 ? uint8_t(bytes[2]) : 0);
     case 0x10: {
         Privilege(b, *code, r, bytes.size() > code->bytes.size() ? uint8_t(bytes.back()) : 0, arg);
