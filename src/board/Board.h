@@ -1,6 +1,8 @@
 // The board's display code from the inside: the record of one preview and
 // the procedures its parts share (the output stage, the waits, the tests).
 #pragma once
+#include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,6 +63,7 @@ struct Board {
     bool stopped = false;
     PlayResult result;
     std::set<std::string> noted;
+    std::map<std::string, time_t> fileTests;  // folder NUL name -> changed, or -1 for missing
 };
 
 // Reading the file being played.

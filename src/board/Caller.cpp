@@ -1,5 +1,7 @@
 #include "board/Caller.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +81,6 @@ bool PartAllowed(const Caller& caller, std::string part) {
     return allowed;
 }
 
-std::string Ordinal(long n) {
-    const long lastTwo = n % 100, last = n % 10;
-    const char* suffix = lastTwo >= 11 && lastTwo <= 19 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
-    return std::to_string(n) + suffix;
-}
-
 // The board's English names, whatever the locale.
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -146,31 +142,61 @@ bool AccessAllowed(const Caller& caller, const std::string& acs) {
     return allowed;
 }
 
+namespace {
+
+// The caller's data codes, and what each shows: a fixed text, or a value
+// worked out only when the code is played (the clock's take a look at the
+// time zone).
+enum class Datum { Fixed, Name, First, City, Date, Time, TimeOff, System, Sysop, Answer, PrivName, PrivKey, PrivLevel };
+
+struct DataCode {
+    std::string_view code;
+    Datum datum;
+    std::string_view text;
+};
+
+const DataCode kDataCodes[] = {
+    {"\x06\x02", Datum::Name, ""}, {"\x06\x03", Datum::City, ""}, {"\x06\x04", Datum::Date, ""},
+    {"\x06\x05", Datum::Fixed, "7th"}, {"\x06\x06", Datum::First, ""}, {"\x06\x0b", Datum::Fixed, "0"},
+    {"\x06\x0c", Datum::Fixed, "0"}, {"\x06\x0f", Datum::Fixed, "60"}, {"\x06\x10", Datum::TimeOff, ""},
+    {"\x06\x11", Datum::Fixed, "1234th"}, {"\x06\x12", Datum::Fixed, "0"}, {"\x06\x14", Datum::Time, ""},
+    {"\x06\x17", Datum::Fixed, "0"}, {"\x06\x18", Datum::Fixed, "0"}, {"\x06\x19", Datum::Fixed, "0:0"},
+    {"\x17\x01", Datum::Fixed, "20 Dec 25 18:02:11"}, {"\x17\x03", Datum::System, ""},
+    {"\x17\x04", Datum::Sysop, ""}, {"\x17\x05", Datum::Answer, ""}, {"\x17\x06\x41", Datum::Fixed, "1"},
+    {"\x17\x06\x4e", Datum::Fixed, "Files"}, {"\x17\x06\x44", Datum::Fixed, ""},
+    {"\x17\x06\x64", Datum::Fixed, "1"}, {"\x17\x0b", Datum::Fixed, "Another Caller"},
+    {"\x17\x0d\x41", Datum::Fixed, "1"}, {"\x17\x0d\x4e", Datum::Fixed, "Local messages"},
+    {"\x17\x0d\x44", Datum::Fixed, ""}, {"\x17\x0d\x64", Datum::Fixed, "1"}, {"\x17\x0d\x4c", Datum::Fixed, "0"},
+    {"\x17\x0d\x48", Datum::Fixed, "0"}, {"\x17\x0d\x23", Datum::Fixed, "0"}, {"\x17\x0e\x43", Datum::Fixed, "0"},
+    {"\x17\x0e\x44", Datum::Fixed, "0"}, {"\x17\x0e\x42", Datum::Fixed, "0"},
+    {"\x17\x10", Datum::Fixed, "555-0100"}, {"\x17\x12", Datum::Name, ""}, {"\x17\x6a\x4e", Datum::Fixed, "1"},
+    {"\x17\x70\x61", Datum::PrivName, ""}, {"\x17\x70\x64", Datum::PrivName, ""},
+    {"\x17\x70\x6b", Datum::PrivKey, ""}, {"\x17\x70\x6c", Datum::PrivLevel, ""},
+    {"\x17\x79\x44", Datum::Fixed, "None"}, {"\x17\x79\x54", Datum::Fixed, "None"},
+};
+
+}  // namespace
+
 bool CallerText(const Caller& c, const std::string& code, std::string& text) {
-    const std::string first = c.name.substr(0, c.name.find(' '));
-    const struct {
-        const char* code;
-        std::string text;
-    } values[] = {
-        {"\x06\x02", c.name}, {"\x06\x03", c.city}, {"\x06\x04", Format(c.now, Shape::Date)},
-        {"\x06\x05", Ordinal(7)}, {"\x06\x06", first}, {"\x06\x0b", "0"}, {"\x06\x0c", "0"}, {"\x06\x0f", "60"},
-        {"\x06\x10", Format(c.now + 3600, Shape::TimeOff)}, {"\x06\x11", Ordinal(1234)}, {"\x06\x12", "0"},
-        {"\x06\x14", Format(c.now, Shape::Time)}, {"\x06\x17", "0"}, {"\x06\x18", "0"}, {"\x06\x19", "0:0"},
-        {"\x17\x01", "20 Dec 25 18:02:11"}, {"\x17\x03", c.systemName}, {"\x17\x04", c.sysopName},
-        {"\x17\x05", c.answer}, {"\x17\x06\x41", "1"}, {"\x17\x06\x4e", "Files"}, {"\x17\x06\x44", ""},
-        {"\x17\x06\x64", "1"}, {"\x17\x0b", "Another Caller"}, {"\x17\x0d\x41", "1"}, {"\x17\x0d\x4e", "Local messages"},
-        {"\x17\x0d\x44", ""}, {"\x17\x0d\x64", "1"}, {"\x17\x0d\x4c", "0"}, {"\x17\x0d\x48", "0"}, {"\x17\x0d\x23", "0"},
-        {"\x17\x0e\x43", "0"}, {"\x17\x0e\x44", "0"}, {"\x17\x0e\x42", "0"}, {"\x17\x10", "555-0100"},
-        {"\x17\x12", c.name}, {"\x17\x6a\x4e", "1"}, {"\x17\x70\x61", PrivilegeName(c.privilege)},
-        {"\x17\x70\x64", PrivilegeName(c.privilege)}, {"\x17\x70\x6b", std::string(1, c.privilege)},
-        {"\x17\x70\x6c", std::to_string(PrivilegeLevel(c.privilege))}, {"\x17\x79\x44", "None"}, {"\x17\x79\x54", "None"},
-    };
-    for (const auto& value : values)
-        if (code == value.code) {
-            text = value.text;
-            return true;
-        }
-    return false;
+    const auto found = std::find_if(std::begin(kDataCodes), std::end(kDataCodes),
+                                    [&](const DataCode& d) { return d.code == code; });
+    if (found == std::end(kDataCodes)) return false;
+    switch (found->datum) {
+    case Datum::Fixed: text = found->text; break;
+    case Datum::Name: text = c.name; break;
+    case Datum::First: text = c.name.substr(0, c.name.find(' ')); break;
+    case Datum::City: text = c.city; break;
+    case Datum::Date: text = Format(c.now, Shape::Date); break;
+    case Datum::Time: text = Format(c.now, Shape::Time); break;
+    case Datum::TimeOff: text = Format(c.now + 3600, Shape::TimeOff); break;
+    case Datum::System: text = c.systemName; break;
+    case Datum::Sysop: text = c.sysopName; break;
+    case Datum::Answer: text = c.answer; break;
+    case Datum::PrivName: text = PrivilegeName(c.privilege); break;
+    case Datum::PrivKey: text = std::string(1, c.privilege); break;
+    case Datum::PrivLevel: text = std::to_string(PrivilegeLevel(c.privilege)); break;
+    }
+    return true;
 }
 
 bool ParseMoment(const std::string& text, time_t& moment) {

@@ -16,13 +16,22 @@ bool LevelAtLeast(const Board& b, int letter) {
     return !std::isdigit(letter) && PrivilegeLevel(b.caller.privilege) >= PrivilegeLevel(char(letter));
 }
 
+// Whether a file the display names exists, and when it was changed. Each
+// name is looked at once per preview: a display that loops over a test
+// would otherwise ask the file system hundreds of thousands of times.
 bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* modified = nullptr) {
     const std::string folder = b.options.root.empty() ? FolderOf(r.file->hostPath) : b.options.root;
-    struct stat info {};
-    const bool dos = name.size() > 1 && (name[0] == '\\' || name[1] == ':');
-    if (stat((dos ? ResolveDosPath(name) : ResolveDosPathIn(folder, name)).c_str(), &info) != 0) return false;
-    if (modified) *modified = info.st_mtime;
-    return true;
+    const std::string key = folder + '\0' + name;
+    auto found = b.fileTests.find(key);
+    if (found == b.fileTests.end()) {
+        const bool dos = name.size() > 1 && (name[0] == '\\' || name[1] == ':');
+        const std::string host = dos ? ResolveDosPath(name) : ResolveDosPathIn(folder, name);
+        struct stat info {};
+        const bool exists = stat(host.c_str(), &info) == 0;
+        found = b.fileTests.emplace(key, exists ? info.st_mtime : time_t(-1)).first;
+    }
+    if (modified) *modified = found->second;
+    return found->second != time_t(-1);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// Random sources made from the word tables, through every part: compiled,
+// listed, decompiled and compiled back, and played to the sample caller.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "board/Player.h"
+#include "mecca/Compiler.h"
+#include "mecca/Decompiler.h"
+#include "mecca/Listing.h"
+#include "mecca/SourceWords.h"
+
+namespace {
+
+// A source of random lines: text, known words with arguments of the kinds
+// they take, digit words, labels and jumps, stray brackets and bytes.
+std::string RandomSource(std::mt19937& random) {
+    const auto words = AllSourceWords();
+    const char* arguments[] = {"yellow", "blue", "lightred", "normal", "sysop/1a", "ge", "13:05", "5", "300",
+                               "quit", "skip", "L1", "p", ",s", "|", "x.mec", "/", "goodbye"};
+    const char* texts[] = {"Hello ", "----", "\xc4\xc4\xc4\xc4\xc4", "[[", "]", "\t", "a\x1a" "b", "  ", "1234567890",
+                           "\x1b[[1;33m", "misc\\x ", "AAAAAAAAAAAAA"};
+    const auto pick = [&](auto& table) { return table[random() % std::size(table)]; };
+    std::string source;
+    const int lines = 1 + int(random() % 8);
+    for (int line = 0; line < lines; ++line) {
+        const int pieces = int(random() % 6);
+        for (int i = 0; i < pieces; ++i) {
+            switch (random() % 6) {
+            case 0: source += pick(texts); break;
+            case 1: source += "[" + std::to_string(random() % 300) + "]"; break;
+            case 2: source += random() % 2 ? "[goto L" + std::to_string(random() % 3) + "]"
+                                           : "[/L" + std::to_string(random() % 3) + "]";
+                break;
+            default: {
+                std::string bracket(words[random() % words.size()].name);
+                for (int k = int(random() % 3); k > 0; --k) bracket += std::string(" ") + pick(arguments);
+                if (bracket.rfind("include", 0) == 0 || bracket.rfind("copy", 0) == 0) bracket = "cls";
+                source += "[" + bracket + "]";
+            }
+            }
+        }
+        source += "\r\n";
+    }
+    return source;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char b : bytes) {
+        if (!hex.empty()) hex += ' ';
+        hex += digits[uint8_t(b) >> 4];
+        hex += digits[uint8_t(b) & 15];
+    }
+    return hex;
+}
+
+// The bytes of a listing's rows, in order: every byte listed once.
+std::string ListedBytes(const std::string& listing) {
+    std::string all;
+    static const std::regex row("^[0-9]+  ((?:[0-9a-f]{2} ?)+)  .*$");
+    size_t start = 0;
+    while (start < listing.size()) {
+        const size_t end = listing.find('\n', start);
+        const std::string line = listing.substr(start, end - start);
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(line, m, row)) << line;
+        std::string hex = m[1];
+        while (!hex.empty() && hex.back() == ' ') hex.pop_back();
+        all += (all.empty() ? "" : " ") + hex;
+        start = end + 1;
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(Differential, RandomSourcesThroughEveryPart) {
+    std::mt19937 random(20261225);
+    const std::regex message("^t\\.mec(:[0-9]+)?: (error|warning): [^\n]*$");
+    for (int n = 0; n < 400; ++n) {
+        const std::string source = RandomSource(random);
+        SCOPED_TRACE(source);
+        MeccaRun run;
+        const CompiledDisplay display = CompileMeccaText(run, "t.mec", source);
+        for (const MeccaMessage& m : display.messages) {
+            EXPECT_TRUE(std::regex_match(FormatMessage(m), message)) << FormatMessage(m);
+            EXPECT_GT(m.line, 0) << FormatMessage(m);
+        }
+        EXPECT_EQ(ListedBytes(ListDisplay(display)), Hex(display.bytes));
+
+        const std::string decompiled = DecompileDisplay(display.bytes);
+        MeccaRun again;
+        const CompiledDisplay back = CompileMeccaText(again, "t.mec", decompiled);
+        EXPECT_EQ(back.bytes, display.bytes) << decompiled;
+        EXPECT_TRUE(back.messages.empty()) << decompiled;
+
+        Console console;
+        BoardOptions options;
+        ParseMoment("2026-12-22 13:45:07", options.caller.now);
+        const PlayResult played = PlayDisplay(console, {"t.bbs", "t.bbs", display.bytes, false, {}}, options);
+        for (const std::string& note : played.notes) EXPECT_EQ(note.find('\n'), std::string::npos) << note;
+        if (HasFailure()) break;
+    }
+}
