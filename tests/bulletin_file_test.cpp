@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -170,4 +171,77 @@ TEST(BulletinFile, ExistingFileIsReplaced) {
     TempDir dir;
     WriteFile(dir.File("out.mec"), std::string(5000, 'o'));
     EXPECT_EQ(Write(dir, Options(2, false), {}).find("ooo"), std::string::npos);
+}
+
+// One run per bulletin: the partial file of a run still writing is its own;
+// a second run changes nothing, and one whose run has ended is replaced. A
+// partial file's name is never that of the header.
+TEST(BulletinFile, OneRunPerBulletin) {
+    TempDir dir;
+    const BulletinOptions o = Options(1, false);
+    WriteFile(dir.File("header.mec"), "HDR\r\n");
+    WriteFile(dir.File("out.mec"), "the live bulletin");
+    BulletinFile first;
+    Open(first, dir.File("out.mec"), dir.File("header.mec"));
+    WriteBodyLine(first, o, "typed by the first run");
+    const std::string partial = ReadFile(dir.File("out.mec.partial"));
+    {
+        BulletinFile second;
+        try {
+            Open(second, dir.File("out.mec"), dir.File("header.mec"));
+            ADD_FAILURE() << "a second run opened the bulletin";
+        } catch (const RunFailure& failure) {
+            EXPECT_NE(std::string(failure.what()).find("another run is writing it"), std::string::npos) << failure.what();
+        }
+    }
+    EXPECT_EQ(ReadFile(dir.File("out.mec.partial")), partial);
+    EXPECT_EQ(ReadFile(dir.File("out.mec")), "the live bulletin");
+    WriteTail(first, o);
+    Close(first);
+    EXPECT_NE(ReadFile(dir.File("out.mec")).find("typed by the first run"), std::string::npos);
+
+    WriteFile(dir.File("out.mec.partial"), "left by a run that ended");
+    EXPECT_NE(Write(dir, o, {"again"}).find("again"), std::string::npos);
+
+    WriteFile(dir.File("h.mec.partial"), "HDR\r\n");
+    BulletinFile onHeader;
+    EXPECT_THROW(Open(onHeader, dir.File("h.mec"), dir.File("h.mec.partial")), RunFailure);
+    EXPECT_EQ(ReadFile(dir.File("h.mec.partial")), "HDR\r\n");
+}
+
+// Run as root on a board whose files belong to another user: the bulletin
+// keeps its owner, group and mode.
+TEST(BulletinFile, AReplacedBulletinKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir dir;
+    WriteFile(dir.File("out.mec"), "old");
+    ASSERT_EQ(chown(dir.File("out.mec").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.File("out.mec").c_str(), 0640), 0);
+    Write(dir, Options(1, false), {"new"});
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("out.mec").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// In a shared folder (1777) a link made by another user is not followed.
+TEST(BulletinFile, ALinkPlantedInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir.File("shared").c_str(), 01777), 0);
+    WriteFile(dir.File("secret"), "root only");
+    ASSERT_EQ(symlink(dir.File("secret").c_str(), dir.File("shared/out.mec").c_str()), 0);
+    ASSERT_EQ(lchown(dir.File("shared/out.mec").c_str(), 65534, 65534), 0);
+    WriteFile(dir.File("header.mec"), "HDR\r\n");
+    BulletinFile file;
+    try {
+        Open(file, dir.File("shared/out.mec"), dir.File("header.mec"));
+        ADD_FAILURE() << "the planted link was followed";
+    } catch (const RunFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("the link " + dir.File("shared/out.mec")), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(ReadFile(dir.File("secret")), "root only");
 }

@@ -188,7 +188,7 @@ TEST(Faults, HeaderOfOneHugeLineIsCopiedInBoundedMemory) {
     EXPECT_EQ(std::filesystem::file_size(dir.File("out.mec")), size + 2);
     const int fd = open(dir.File("out.mec").c_str(), O_RDONLY);
     char tail[3] = {};
-    pread(fd, tail, 3, off_t(size - 1));
+    ASSERT_EQ(pread(fd, tail, 3, off_t(size - 1)), 3);
     close(fd);
     EXPECT_EQ(std::string(tail, 3), "x\r\n");
     rusage usage{};

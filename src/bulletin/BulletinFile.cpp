@@ -6,6 +6,9 @@
 #include <vector>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,23 +171,75 @@ struct ClosedAtEnd {
 
 }  // namespace
 
-// The file a path names: symbolic links followed (also one that dangles),
-// each relative link from the folder it is in.
-std::string FollowLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-        if (n < 0) return path;
-        link.resize(size_t(n));
-        const size_t slash = path.rfind('/');
-        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-    }
-    return path;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+namespace {
+
+// "nobody:nogroup" (or the numbers where the system has no names).
+std::string OwnerOf(uid_t uid, gid_t gid) {
+    const passwd* user = getpwuid(uid);
+    std::string owner = user ? user->pw_name : std::to_string(uid);
+    const group* grp = getgrgid(gid);
+    return owner + ":" + (grp ? grp->gr_name : std::to_string(gid));
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// The partial file, made under a name of its own, locked, and only then
+// given the partial's name, so that it never shows unlocked. A partial file
+// that another run holds locked is that run's: this run changes nothing.
+// One whose run has ended is replaced.
+int CreateLockedPartial(BulletinFile& file) {
+    std::string fresh = file.partialPath + ".XXXXXX";
+    const int fd = mkostemp(fresh.data(), O_CLOEXEC);  // read and write: a failed write is read back
+    if (fd < 0) FileFailure("cannot create", file.partialPath);
+    flock(fd, LOCK_EX);  // no one else knows the name yet
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (link(fresh.c_str(), file.partialPath.c_str()) == 0) {
+            unlink(fresh.c_str());
+            return fd;
+        }
+        if (errno != EEXIST) break;
+        const int old = open(file.partialPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (old < 0) continue;  // gone meanwhile: try again
+        struct stat held {}, named {};
+        const bool stale = flock(old, LOCK_EX | LOCK_NB) == 0;
+        if (!stale) {
+            close(old);
+            close(fd);
+            unlink(fresh.c_str());
+            throw RunFailure("cannot write " + file.name + ": another run is writing it (" + file.partialPath + ")");
+        }
+        // Removed only while it is still the file that was locked.
+        if (fstat(old, &held) == 0 && lstat(file.partialPath.c_str(), &named) == 0 && SameFile(held, named))
+            unlink(file.partialPath.c_str());
+        close(old);
+    }
+    const int error = errno;
+    close(fd);
+    unlink(fresh.c_str());
+    errno = error;
+    FileFailure("cannot create", file.partialPath);
+}
+
+// The replaced file's mode, owner and group, as far as this run may give
+// them; what could not be kept is said in file.ownerNote.
+void KeepOwnership(BulletinFile& file, int fd, const struct stat& old) {
+    fchmod(fd, old.st_mode & 07777);
+    if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
+    if (fchown(fd, uid_t(-1), old.st_gid) != 0) {}
+    struct stat now {};
+    if (fstat(fd, &now) != 0) return;
+    file.ownerNote = "tallowmire: " + file.target + " now belongs to " + OwnerOf(now.st_uid, now.st_gid) +
+                     " (it belonged to " + OwnerOf(old.st_uid, old.st_gid) + ")";
+    fchmod(fd, old.st_mode & 07777);  // a change of owner clears set-id bits
+}
+
+void RefuseReadFile(const BulletinFile& file, const std::string& path, const struct stat& read, const char* what) {
+    struct stat there {};
+    if (stat(path.c_str(), &there) == 0 && SameFile(there, read))
+        throw RunFailure("cannot write " + file.name + ": " + path + " is " + what);
+}
+
+}  // namespace
 
 void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
           const std::string& configHostPath) {
@@ -196,32 +251,38 @@ void Open(BulletinFile& file, const std::string& outputPath, const std::string& 
     fstat(header.fd, &headerInfo);
     file.hostPath = ResolveDosPath(outputPath);
     file.name = NameOfFile("the bulletin", outputPath, file.hostPath);
-    file.target = FollowLinks(file.hostPath);
+    if (const std::string link = SharedFolderLink(file.hostPath); !link.empty())
+        throw RunFailure("cannot write " + file.name + ": the link " + link +
+                         " in a shared folder belongs to another user: not followed");
+    file.target = WriteTarget(file.hostPath);
     file.partialPath = file.target + ".partial";
     // What is there now is looked at before anything is written: only a
-    // regular file is replaced, and never the header or the configuration.
+    // regular file is replaced, and never a file the run reads, under the
+    // bulletin's name or its partial file's.
     struct stat old {}, config {};
     file.replaces = stat(file.target.c_str(), &old) == 0;
     if (file.replaces && !S_ISREG(old.st_mode)) throw RunFailure("cannot write " + file.name + ": it is not a regular file");
+    const bool haveConfig = !configHostPath.empty() && stat(configHostPath.c_str(), &config) == 0;
     if (file.replaces && SameFile(old, headerInfo))
         throw RunFailure("cannot write " + file.name + ": it is the header file itself");
-    if (file.replaces && !configHostPath.empty() && stat(configHostPath.c_str(), &config) == 0 && SameFile(old, config))
+    if (file.replaces && haveConfig && SameFile(old, config))
         throw RunFailure("cannot write " + file.name + ": it is the configuration file itself");
-    // A partial file of an earlier run is replaced; a new one is made, never
-    // a link followed, so that nothing else is written through its name.
-    if (unlink(file.partialPath.c_str()) != 0 && errno != ENOENT) FileFailure("cannot create", file.partialPath);
-    // Read and write: after a failed write the file is read back to find its last whole line.
-    file.fd = open(file.partialPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file.fd < 0) FileFailure("cannot create", file.name);
-    if (file.replaces) fchmod(file.fd, old.st_mode & 07777);
+    RefuseReadFile(file, file.partialPath, headerInfo, "the header file, where the bulletin's partial file would go");
+    if (haveConfig) RefuseReadFile(file, file.partialPath, config, "the configuration file, where the bulletin's partial file would go");
+    file.fd = CreateLockedPartial(file);
+    if (file.replaces) KeepOwnership(file, file.fd, old);
     try {
         CopyHeader(header.fd, file.fd, file.name);
     } catch (...) {  // nothing typed yet: nothing to keep
+        unlink(file.partialPath.c_str());
         close(file.fd);
         file.fd = -1;
-        unlink(file.partialPath.c_str());
         throw;
     }
+}
+
+BulletinFile::~BulletinFile() {
+    if (fd >= 0) close(fd);
 }
 
 void WriteHead(BulletinFile& file, const BulletinOptions& o) {
@@ -247,10 +308,15 @@ void WriteTail(BulletinFile& file, const BulletinOptions& o) {
     WriteLine(file, o.extraMeccaLine);
 }
 
+// On the disk before it takes the old file's place, renamed while still
+// locked, and the folder synced after: a power cut leaves the old bulletin
+// or the new one.
 void Close(BulletinFile& file) {
     const int fd = file.fd;
-    file.fd = -1;
     if (fd < 0) return;
-    if (close(fd) != 0) FileFailure("cannot close", file.name);
+    const ClosedAtEnd closed{fd};
+    file.fd = -1;
+    if (fdatasync(fd) != 0) FileFailure("cannot write", file.name);
     if (rename(file.partialPath.c_str(), file.target.c_str()) != 0) FileFailure("cannot replace", file.name);
+    SyncFolderOf(file.target);
 }

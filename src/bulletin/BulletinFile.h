@@ -19,10 +19,19 @@ struct BulletinFile {
     std::string partialPath;  // target + ".partial", where the lines go as they are typed
     bool replaces = false;    // the target exists
     std::string name;         // for messages: the DOS path and the host path
+    std::string ownerNote;    // the owner or group of the replaced file this run could not keep
+
+    // The descriptor (and with it the lock) is let go on every way out.
+    BulletinFile() = default;
+    BulletinFile(const BulletinFile&) = delete;
+    BulletinFile& operator=(const BulletinFile&) = delete;
+    ~BulletinFile();
 };
 
 // Opens the header, then creates the partial file (replacing one an earlier
-// run left) and copies the header into it. A header that cannot be read, an
+// run left; refusing one that another run holds) and copies the header into
+// it. The partial file has the replaced file's mode, owner and group as far
+// as the run may give them. A header that cannot be read, an
 // output that is no regular file, or one that is the header or the
 // configuration (configHostPath) itself, fails with nothing written. A write
 // that fails leaves the partial file cut back to its last whole line.

@@ -60,9 +60,11 @@ void WriteBulletin(Session& session) {
     }
     WriteTail(file, o);
     Close(file);
-    session.report = {"tallowmire: wrote " + o.outputPath + " (" + file.hostPath + "), " +
+    // The closing line names the file changed: the one a link names.
+    session.report = {"tallowmire: wrote " + o.outputPath + " (" + file.target + "), " +
                       std::to_string(session.bodyLines) + (session.bodyLines == 1 ? " body line" : " body lines")};
     SetLastWords("", session.report.back());  // a signal during the compile still says so
+    if (!file.ownerNote.empty()) session.report.push_back(file.ownerNote);
 }
 
 void ShowClosingScreen(Console& console) {

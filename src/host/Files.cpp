@@ -25,6 +25,10 @@ std::string NameOfFile(const std::string& role, const std::string& dosPath, cons
 
 int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegular) {
     notRegular = false;
+    if (!SharedFolderLink(hostPath).empty()) {
+        errno = EACCES;  // a link planted in a shared folder is not followed
+        return -1;
+    }
     const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -65,6 +69,9 @@ bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct 
 int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
                     const std::string& hintWhenMissing) {
     const std::string name = NameOfFile(role, dosPath, hostPath);
+    if (const std::string link = SharedFolderLink(hostPath); !link.empty())
+        throw RunFailure("cannot open " + name + ": the link " + link +
+                         " in a shared folder belongs to another user: not followed");
     struct stat info {};
     bool notRegular;
     const int fd = OpenRegularFd(hostPath, info, notRegular);
@@ -88,9 +95,36 @@ std::string WriteTarget(const std::string& path) {
     return target;
 }
 
-namespace {
+std::string SharedFolderLink(const std::string& path) {
+    std::string rest = path, done = path.size() && path[0] == '/' ? "" : ".";
+    for (int hops = 0; hops < 40 && !rest.empty();) {
+        const size_t start = rest.find_first_not_of('/');
+        if (start == std::string::npos) break;
+        const size_t end = rest.find('/', start);
+        const std::string part = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        rest = end == std::string::npos ? "" : rest.substr(end);
+        const std::string here = done + "/" + part;
+        struct stat info {}, folder {};
+        if (lstat(here.c_str(), &info) != 0) return "";  // a new name: nothing to follow
+        if (!S_ISLNK(info.st_mode)) {
+            done = here;
+            continue;
+        }
+        const std::string folderPath = done.empty() ? "/" : done;
+        if (stat(folderPath.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+            info.st_uid != geteuid() && info.st_uid != folder.st_uid)
+            return here;
+        std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(here.c_str(), link.data(), link.size());
+        if (n < 0) return "";
+        link.resize(size_t(n));
+        if (link[0] == '/') done = "";
+        rest = "/" + link + rest;
+        ++hops;
+    }
+    return "";
+}
 
-// Syncs the folder a name stands in, so that a rename in it lasts.
 void SyncFolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -100,9 +134,9 @@ void SyncFolderOf(const std::string& path) {
     close(fd);
 }
 
-}  // namespace
-
 std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
+    if (const std::string link = SharedFolderLink(path); !link.empty())
+        return "the link " + link + " in a shared folder belongs to another user: not followed";
     const std::string target = WriteTarget(path);
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;

@@ -32,6 +32,9 @@ int OpenRegularFile(const std::string& role, const std::string& dosPath, const s
 // (the links are kept), else path itself.
 std::string WriteTarget(const std::string& path);
 
+// Syncs the folder a name stands in, so that a rename in it lasts.
+void SyncFolderOf(const std::string& path);
+
 // Writes bytes as the file at path (its links followed): whole under a
 // temporary name beside the target, synced, renamed over it and the folder
 // synced, so that a reader or a power cut sees the old file or the new one.
@@ -40,3 +43,9 @@ std::string WriteTarget(const std::string& path);
 // written, and with mayReplace false so is an existing file. "" when done,
 // else why not ("exists", "not a regular file", or the system's reason).
 std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);
+
+// The first symbolic link on the way to path (any part of it, and of what
+// the links name) that sits in a world-writable sticky folder and belongs
+// neither to this run's user nor to the folder's owner: the kernel's rule
+// for shared folders, kept whatever the system's own setting. "" for none.
+std::string SharedFolderLink(const std::string& path);
