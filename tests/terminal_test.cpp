@@ -130,7 +130,7 @@ TEST_F(TerminalTest, SmallTerminalShowsTheSizeNeededUntilResized) {
 
 TEST_F(TerminalTest, SignalsLeaveASaneTerminal) {
     for (const auto& [how, status] : {std::pair{"C-c", "130"}, std::pair{"TERM", "143"}, std::pair{"HUP", "129"},
-                                      std::pair{"QUIT", "131"}}) {
+                                      std::pair{"QUIT", "131"}, std::pair{"SEGV", "139"}, std::pair{"BUS", "135"}}) {
         SCOPED_TRACE(how);
         const std::string before = ShellQuote(dir.File("stty.before")), after = ShellQuote(dir.File("stty.after"));
         Tmux t("trap true INT; stty -g > " + before + "; " + Command().substr(0, Command().find("; echo")) +
@@ -150,6 +150,20 @@ TEST_F(TerminalTest, SignalsLeaveASaneTerminal) {
         EXPECT_EQ(t.Query("#{cursor_flag}"), "1");
         std::remove(dir.File("stty.after").c_str());
     }
+}
+
+// The program dies of the signal after its cleanup, so a calling script
+// stops too: Ctrl-C ends the loop, not just the one run.
+TEST_F(TerminalTest, CtrlCStopsTheScriptThatRunsIt) {
+    const std::string run = Command().substr(0, Command().find("; echo"));
+    Tmux t("trap true INT; bash -c " + ShellQuote("for i in 1 2; do " + run + "; done; echo LOOP-FINISHED") +
+           "; echo status=$?; sleep 60");
+    PastTitle(t);
+    t.Keys("C-c");
+    ASSERT_TRUE(t.WaitFor("status="));
+    EXPECT_NE(t.Joined().find("status=130"), std::string::npos) << t.Joined();
+    EXPECT_EQ(t.Joined().find("LOOP-FINISHED"), std::string::npos) << t.Joined();
+    EXPECT_EQ(t.Query("#{alternate_on}"), "0");
 }
 
 TEST(NotATerminal, SaysSoAndEndsWithStatus1) {

@@ -14,3 +14,13 @@ void OpenStandardDescriptors() {
         }
     }
 }
+
+void DieOf(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // a signal whose default is to go on (none of ours)
+}

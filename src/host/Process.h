@@ -1,7 +1,17 @@
 // What a program sets up about its process before anything else.
 #pragma once
+#include <csignal>
 
 // Opens /dev/null on each of standard input, output and error that is
 // closed, so that no file the program opens later takes their numbers (and
 // the program's own messages never land in a bulletin).
 void OpenStandardDescriptors();
+
+// The signals that end a program, and those of a crash; a program that
+// catches them cleans up and then dies of the same signal.
+inline constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+inline constexpr int kCrashSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
+
+// Async-signal-safe: dies of sig with its default action (a calling shell
+// sees the signal; a crash leaves its core), else ends with 128 + sig.
+[[noreturn]] void DieOf(int sig);

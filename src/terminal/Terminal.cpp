@@ -20,6 +20,7 @@
 
 #include "console/Failure.h"
 #include "console/LastWords.h"
+#include "host/Process.h"
 #include "console/FrontEnd.h"
 #include "terminal/Graphics.h"
 #include "terminal/KeyDecoder.h"
@@ -84,22 +85,29 @@ std::string RestoreSequence() { return ResetModes() + Capability("cnorm") + Capa
 void DiscardInput() { tcflush(STDIN_FILENO, TCIFLUSH); }
 
 // Async-signal-safe: sends sig to the compiler's process group, gives it
-// two seconds to end, then kills the group.
+// two seconds to end, then kills what is left of the group, whether or not
+// the compiler itself has ended (a shell's child that ignores the signal).
 void EndChild(pid_t child, int sig) {
     if (kill(-child, sig) != 0) kill(child, sig);
     const timespec tick{0, 10 * 1000 * 1000};
+    bool reaped = false;
     for (int waited = 0; waited < 200; ++waited) {
-        if (waitpid(child, nullptr, WNOHANG) == child) return;
+        reaped = reaped || waitpid(child, nullptr, WNOHANG) == child;
+        if (reaped && kill(-child, 0) != 0) return;  // the whole group has ended
         nanosleep(&tick, nullptr);
     }
-    if (kill(-child, SIGKILL) != 0) kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    kill(-child, SIGKILL);
+    if (!reaped) {
+        kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 }
 
 // Async-signal-safe: the terminal is restored at once, a compiler still
 // running is ended (one that ignores the signal included), the last words
-// are said and the program ends with 128 + n.
+// are said, and the program dies of the same signal, so that a calling
+// shell sees it (and a crash still leaves its core).
 void OnFatalSignal(int sig) {
     if (restoreLength) {
         ssize_t ignored = write(STDOUT_FILENO, restoreSequence, restoreLength);
@@ -110,7 +118,7 @@ void OnFatalSignal(int sig) {
     if (child > 0) EndChild(child, sig);
     SayLastWords();
     DiscardInput();
-    _exit(128 + sig);
+    DieOf(sig);
 }
 
 void OnResize(int) { resized = 1; }
@@ -119,8 +127,11 @@ void InstallSignals() {
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+    for (int sig : kEndingSignals) sigaddset(&action.sa_mask, sig);
+    for (int sig : kEndingSignals) sigaction(sig, &action, nullptr);
+    // A crash: the handler runs once; a second fault inside it kills at once.
+    action.sa_flags = SA_RESETHAND;
+    for (int sig : kCrashSignals) sigaction(sig, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
