@@ -403,3 +403,23 @@ TEST(Pty, AnAbsurdCellSizeIsIgnoredAndTheTitleDrawnInCells) {
     pty.Write("Q\r");
     EXPECT_EQ(pty.Wait(), 0);
 }
+
+// A compiler that ends on the signal but leaves a child that ignores it:
+// after the grace time what is left of its group is killed too.
+TEST_F(TerminalTest, SignalsEndWhatTheCompilerLeftBehind) {
+    SetCompiler("( trap '' TERM; echo ignoring; exec sleep 25 ) & echo $! > sleeper; wait #");
+    Tmux t(Command());
+    PastTitle(t);
+    t.Type("c:\\max\\stub.mec\r\rn7\r1\r7\rnone line\rq\r");
+    ASSERT_TRUE(t.WaitFor("ignoring"));
+    ASSERT_EQ(system(("pkill -TERM -P " + t.Query("#{pane_pid}")).c_str()), 0);
+    ASSERT_TRUE(t.WaitFor("status=143", 5)) << t.Capture();
+    const std::string sleeper = ReadFile(dir.File("sleeper"));
+    ASSERT_FALSE(sleeper.empty());
+    const auto alive = [&] {
+        const std::string stat = ReadFile("/proc/" + std::to_string(std::stoi(sleeper)) + "/stat");
+        return !stat.empty() && stat.find(") Z ") == std::string::npos;
+    };
+    for (int i = 0; i < 50 && alive(); ++i) usleep(20000);
+    EXPECT_FALSE(alive()) << "the compiler's child is still there";
+}
