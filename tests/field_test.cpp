@@ -292,6 +292,20 @@ TEST_F(TerminalTest, AMeccaErrorCountIsAFailureThoughTheStatusIsZero) {
               std::string::npos) << t.Joined();
 }
 
+// A count of 50,000 digits, followed by more output than is kept to show
+// again: still found, and no crash.
+TEST_F(TerminalTest, AHugeErrorCountFarFromTheEndIsFound) {
+    WriteFile(dir.File("count.sh"), "printf '*** '; head -c 50000 /dev/zero | tr '\\0' 7; echo ' errors in compile ***'\n"
+                                    "head -c 1200000 /dev/zero | tr '\\0' x; exit 0\n");
+    SetCompiler("sh " + ShellQuote(dir.File("count.sh")) + " #");
+    Tmux t(Command());
+    PastTitle(t);
+    t.Type("c:\\max\\count.mec\r\rn7\r1\r7\rnq\r");
+    ASSERT_TRUE(t.WaitFor("status=", 30));
+    EXPECT_NE(t.Joined().find("status=3"), std::string::npos);
+    EXPECT_EQ(t.Query("#{alternate_on}"), "0");
+}
+
 TEST_F(TerminalTest, ConfigurationAndHeaderMustBeRegularFiles) {
     const std::string config = dir.File("MAX/TREVOLT/TREVOLT.CFG");
     for (const char* kind : {"fifo", "zero", "directory"}) {

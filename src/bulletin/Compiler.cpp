@@ -2,13 +2,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
+#include "console/Cp437.h"
 #include "host/DosPath.h"
+#include "host/Process.h"
 #include "records/Records.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
@@ -80,13 +81,6 @@ pid_t StartShell(const std::string& commandLine, const std::string& hostPath, co
     return pid;
 }
 
-// The MECCA compiler's "*** N errors in compile ***" in what it showed, or "".
-std::string ErrorCountLine(const std::string& shown) {
-    static const std::regex count(R"(\*\*\* [0-9]+ errors in compile \*\*\*)");
-    std::smatch found;
-    return std::regex_search(shown, found, count) ? found.str() : "";
-}
-
 std::string DescribeStatus(int status) {
     if (WIFSIGNALED(status)) return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
                                     strsignal(WTERMSIG(status)) + ")";
@@ -130,6 +124,6 @@ void RunCompiler(Session& session) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.empty()) return;
     session.compilerStatus = status ? status : kCompilerSaidErrors;
     session.report.push_back("tallowmire: the compiler failed (" +
-                             (status ? DescribeStatus(status) : "it said " + errors + ", though its exit status was 0") +
-                             "): " + commandLine);
+                             (status ? DescribeStatus(status) : "it said " + PrintableText(errors) + ", though its exit status was 0") +
+                             "): " + PrintableText(commandLine));
 }

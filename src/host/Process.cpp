@@ -24,3 +24,14 @@ void DieOf(int sig) {
     raise(sig);
     _exit(128 + sig);  // a signal whose default is to go on (none of ours)
 }
+
+std::string ErrorCountLine(std::string_view text) {
+    static constexpr std::string_view kStart = "*** ", kEnd = " errors in compile ***";
+    for (size_t at = text.find(kStart); at != std::string_view::npos; at = text.find(kStart, at + 1)) {
+        size_t digits = at + kStart.size();
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+        if (digits > at + kStart.size() && text.substr(digits, kEnd.size()) == kEnd)
+            return std::string(text.substr(at, digits + kEnd.size() - at));
+    }
+    return "";
+}

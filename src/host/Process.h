@@ -15,3 +15,10 @@ inline constexpr int kCrashSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV
 // Async-signal-safe: dies of sig with its default action (a calling shell
 // sees the signal; a crash leaves its core), else ends with 128 + sig.
 [[noreturn]] void DieOf(int sig);
+
+#include <string>
+#include <string_view>
+
+// The MECCA compiler's "*** N errors in compile ***" (the first in text,
+// however many digits N has), or "".
+std::string ErrorCountLine(std::string_view text);

@@ -40,6 +40,7 @@ struct TerminalState {
     bool savedValid = false;
     int childTerminal = -1;    // the master side of the child's pseudo-terminal
     std::string childShown;    // what the child wrote to it, kept to show again at the end
+    std::string childCountLine;  // a MECCA error count line in what no longer fits in childShown
     bool ownScreen = false;    // the program has a screen of its own (the alternate screen)
 };
 
@@ -384,7 +385,11 @@ bool RelayFromChild() {
     copy.append(buffer, size_t(n));
     if (copy.size() > kChildCopyLimit) {
         const size_t cut = copy.find('\n', copy.size() - kChildCopyLimit);
-        copy.erase(0, cut == std::string::npos ? copy.size() - kChildCopyLimit : cut + 1);
+        const size_t dropped = cut == std::string::npos ? copy.size() - kChildCopyLimit : cut + 1;
+        // The count line may come long before the end: looked for in all of it.
+        if (terminal.childCountLine.empty())
+            terminal.childCountLine = ErrorCountLine(std::string_view(copy).substr(0, dropped));
+        copy.erase(0, dropped);
     }
     return true;
 }
@@ -496,8 +501,10 @@ int FrontEndWaitChild(Console&, int pid, std::string& shown) {
         GiveTerminalTo(getpgrp());
     } else {
         terminal.childShown.clear();
+        terminal.childCountLine.clear();
         status = RelayChildTerminal(pid);
-        shown = terminal.childShown;
+        shown = terminal.childCountLine.empty() ? terminal.childShown
+                                                : terminal.childCountLine + "\r\n" + terminal.childShown;
     }
     childPid = 0;
     return status;
