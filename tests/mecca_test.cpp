@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mecca/Compiler.h"
@@ -232,4 +233,32 @@ TEST(MeccaCompiler, WordsWriteCodesTheListingNames) {
               "18  0d 0a  line end  t.mec:2\n"
               "20  17 4c 6d 69 73 63 5c 66 6f 6f  link misc\\foo  t.mec:3\n"
               "30  0d 0a  line end  t.mec:3\n");
+}
+
+// Limits no real display file reaches, each an error with a plain message:
+// a chain of includes (a crash once), a fan-out that would make gigabytes.
+TEST(MeccaCompiler, LimitsOnIncludes) {
+    TempDir dir;
+    for (int i = 0; i < 200; ++i)
+        WriteFile(dir.File("c" + std::to_string(i) + ".mec"), "x[include c" + std::to_string(i + 1) + ".mec]");
+    WriteFile(dir.File("c200.mec"), "end");
+    MeccaRun run;
+    CompiledDisplay chain = CompileMeccaFile(run, dir.File("c0.mec"));
+    ASSERT_EQ(chain.messages.size(), 1u);
+    EXPECT_EQ(chain.messages[0].text, "[include] nested more than 64 deep");
+    EXPECT_EQ(chain.bytes, std::string(65, 'x'));
+
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += char('a' + i % 26);
+    ASSERT_EQ(mkdir(dir.File("fan").c_str(), 0755), 0);
+    WriteFile(dir.File("fan/f7.mec"), text + "\r\n");
+    for (int level = 6; level >= 0; --level) {
+        std::string ten;
+        for (int i = 0; i < 10; ++i) ten += "[include f" + std::to_string(level + 1) + ".mec]";
+        WriteFile(dir.File("fan/f" + std::to_string(level) + ".mec"), ten);
+    }
+    const CompiledDisplay fan = CompileMeccaFile(run, dir.File("fan/f0.mec"));
+    EXPECT_TRUE(HasErrors(fan));
+    EXPECT_EQ(fan.messages.back().text, "the compiled file would be larger than 16 MiB");
+    EXPECT_LT(fan.bytes.size(), size_t(17) << 20);
 }

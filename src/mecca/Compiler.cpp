@@ -25,6 +25,8 @@ constexpr size_t kLabelNameLimit = 63;
 constexpr size_t kLabelLimit = 1000;
 constexpr size_t kForwardLimit = 149;   // forward references one label can hold
 constexpr uint8_t kRun = 0x19;
+constexpr size_t kIncludeDepthLimit = 64;          // [include]s within [include]s
+constexpr size_t kCompiledLimit = size_t(16) << 20;  // no display file comes near it
 
 struct ForwardReference {
     size_t at;     // where the placeholder is
@@ -73,6 +75,7 @@ struct Compile {
     // as a bracket's words go on after the file it includes.
     std::deque<std::string> lowered;
     size_t depth = 0;
+    bool tooLarge = false;  // the output passed its limit: the compile stops
 };
 
 // ---- messages
@@ -396,6 +399,7 @@ std::string IncludeName(const std::string& includer, std::string_view name) {
 }
 
 void Include(Compile& c, std::string_view word, int line) {
+    if (c.tooLarge) return;
     const std::string name = IncludeName(c.display.files[c.file], word);
     const std::string host = IsRooted(word) ? ResolveDosPath(std::string(word))
                                             : ResolveDosPathIn(FolderOf(c.hosts.back()), std::string(word));
@@ -407,6 +411,10 @@ void Include(Compile& c, std::string_view word, int line) {
     }
     if (std::find(c.open.begin(), c.open.end(), FileId{info.st_dev, info.st_ino}) != c.open.end()) {
         Fail(c, line, Quoted(name) + " includes itself");
+        return;
+    }
+    if (c.open.size() > kIncludeDepthLimit) {
+        Fail(c, line, "[include] nested more than " + std::to_string(kIncludeDepthLimit) + " deep");
         return;
     }
     const uint32_t outerFile = c.file;
@@ -599,7 +607,12 @@ void CompileStretch(Compile& c, std::string_view text) {
 void CompileText(Compile& c, std::string_view text) {
     MeccaScanner scanner;
     scanner.source = text;
-    for (Piece piece = NextPiece(scanner); piece.kind != PieceKind::End; piece = NextPiece(scanner)) {
+    for (Piece piece = NextPiece(scanner); piece.kind != PieceKind::End && !c.tooLarge; piece = NextPiece(scanner)) {
+        if (c.display.bytes.size() > kCompiledLimit) {
+            Fail(c, piece.line, "the compiled file would be larger than 16 MiB");
+            c.tooLarge = true;
+            break;
+        }
         c.line = piece.line;
         switch (piece.kind) {
         case PieceKind::Text: CompileStretch(c, piece.text); break;
