@@ -1,6 +1,8 @@
 // The real program in a real terminal: tmux panes of 80x25.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <fcntl.h>
 #include <random>
@@ -279,6 +281,50 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
     EXPECT_EQ(run("--png " + ShellQuote(dir.File("out.png")) + " " + ShellQuote(dir.File("bad.mec")), out), 1);
     EXPECT_NE(out.find("bad.mec:2: error: `[' without a closing `]'"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("out.png")).substr(1, 3), "PNG");
+
+    // Every option value checked, in one line each; --png never onto its input.
+    const std::string file = ShellQuote(dir.File("bad.mec"));
+    const struct {
+        std::string arguments, says;
+    } refused[] = {
+        {"--recursive " + file, "tallowmire-preview: unknown option --recursive (see --help)\n"},
+        {"--now '2026-13-45 25:61:00' " + file, "--now takes"},
+        {"--now '2026-02-30 12:00:00' " + file, "--now takes"},
+        {"--now '-202-01-01 12:00:00' " + file, "--now takes"},
+        {"--root " + file + " " + file, "is no folder"},
+        {"--png " + file + " " + file, "it is the display file itself"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.arguments);
+        EXPECT_EQ(run(r.arguments, out), 2);
+        EXPECT_NE(out.find(r.says), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+    EXPECT_EQ(ReadFile(dir.File("bad.mec")), "line one\n[yellow\n");
+    WriteFile(dir.File("clean.mec"), "x\r\n");
+    EXPECT_EQ(run("--check -- " + ShellQuote(dir.File("clean")), out), 0) << out;
+}
+
+// With the board's folder given, no name a display gives leads out of it:
+// rooted, with a drive, with backslashes, or through a link.
+TEST(PreviewCommand, TheBoardsFolderHolds) {
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir -p " + dir.File("board") + " " + dir.File("c/outside")).c_str()), 0);
+    WriteFile(dir.File("c/outside/secret.txt"), "SECRET");
+    WriteFile(dir.File("secret.txt"), "SECRET");
+    ASSERT_EQ(symlink(dir.File("secret.txt").c_str(), dir.File("board/inside.txt").c_str()), 0);
+    for (const std::string link : {"/etc/hostname", "\\outside\\secret", "c:..\\secret", "c:\\outside\\secret", "inside"}) {
+        SCOPED_TRACE(link);
+        WriteFile(dir.File("board/t.mec"), "[link]" + link + "\r\nafter\r\n");
+        const std::string command = "cd " + ShellQuote(dir.path) + " && TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.File("c")) +
+                                    " " + ShellQuote(kPreview) + " --root board --png " + ShellQuote(dir.File("o.png")) +
+                                    " board/t.mec 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[1024] = {};
+        const std::string out(buffer, fread(buffer, 1, sizeof buffer - 1, pipe));
+        pclose(pipe);
+        EXPECT_NE(out.find("leaves the board's folder"), std::string::npos) << out;
+    }
 }
 
 // A run ended by a signal mid-body leaves the bulletin it would replace as

@@ -1,6 +1,7 @@
 // tallowmire-preview: shows a display file (a MECCA source compiled in
 // memory, or a compiled .bbs) as the board plays it to a caller, and says
 // what the MECCA compiler says of a source.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,13 +9,16 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/Player.h"
+#include "console/Cp437.h"
 #include "console/Failure.h"
 #include "console/Picture.h"
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
+#include "host/Files.h"
 #include "host/Process.h"
 #include "mecca/Compiler.h"
 #include "render/Png.h"
@@ -55,23 +59,43 @@ struct Options {
 // display on standard error. Returns the exit status: any message at all is
 // one too many for a file the sysop wants clean.
 int Report(const DisplayFile& file, const PlayResult& shown) {
-    for (const std::string& note : shown.notes) std::fprintf(stderr, "tallowmire-preview: %s\n", note.c_str());
-    for (const MeccaMessage& m : file.messages) std::printf("%s\n", FormatMessage(m).c_str());
-    std::fflush(stdout);
+    for (const std::string& note : shown.notes)
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+    std::string messages;
+    for (const MeccaMessage& m : file.messages) messages += FormatMessage(m) + "\n";
+    if (!WriteAll(STDOUT_FILENO, messages.data(), messages.size())) {
+        std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
+        return kExitProblem;
+    }
     return file.messages.empty() ? 0 : kExitProblem;
 }
 
-int Usage(const std::string& why = "") {
-    if (!why.empty()) std::fprintf(stderr, "tallowmire-preview: %s\n", why.c_str());
-    std::fputs(kUsage, stderr);
+// One line that names what is wrong, and where to read more.
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "tallowmire-preview: %s (see --help)\n", PrintableText(why).c_str());
     return kExitUsage;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Returns -1 when the arguments are good, else the exit status.
 int ParseArguments(int argc, char** argv, Options& o) {
     Caller& caller = o.board.caller;
+    bool namesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (namesOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (!o.path.empty()) return Usage("one FILE only: " + o.path + " and " + arg);
+            o.path = arg;
+            continue;
+        }
+        if (arg == "--") {
+            namesOnly = true;
+            continue;
+        }
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
         if (arg == "--help" || arg == "-h") {
@@ -86,12 +110,12 @@ int ParseArguments(int argc, char** argv, Options& o) {
             o.check = true;
             continue;
         }
-        if (!arg.empty() && arg[0] != '-') {
-            if (!o.path.empty()) return Usage();
-            o.path = arg;
-            continue;
-        }
-        if (!hasValue) return Usage();
+        static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",
+                                                  "--priv", "--help-level", "--now", "--root"};
+        if (std::find_if(std::begin(kTakesValue), std::end(kTakesValue), [&](const char* o) { return arg == o; }) ==
+            std::end(kTakesValue))
+            return Usage("unknown option " + arg);
+        if (!hasValue) return Usage(arg + " needs a value");
         ++i;
         if (arg == "--png") o.png = value;
         else if (arg == "--keys") o.board.keys = value;
@@ -112,12 +136,13 @@ int ParseArguments(int argc, char** argv, Options& o) {
             char absolute[PATH_MAX];
             const std::string host = ResolveDosPath(value);
             if (!realpath(host.c_str(), absolute)) return Usage("cannot use " + value + " as the board's folder: " + std::strerror(errno));
+            if (!IsFolder(absolute)) return Usage("--root takes the board's folder; " + value + " is no folder");
             o.board.root = absolute;
-        } else {
-            return Usage();
         }
     }
-    if (o.path.empty()) return Usage();
+    if (o.path.empty()) return Usage("no FILE given");
+    // A source is what --check reads: .mec where the name has none.
+    if (o.check && BaseName(o.path).find('.') == std::string::npos) o.path += ".mec";
     return -1;
 }
 
@@ -127,17 +152,26 @@ int Preview(int argc, char** argv) {
     DisplayFile file;
     std::string why;
     if (!LoadDisplayFile(o.path, file, why)) {
-        std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", o.path.c_str(), why.c_str());
+        std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", PrintableText(o.path).c_str(),
+                     PrintableText(why).c_str());
         return kExitUsage;
     }
     if (o.check) return Report(file, {});
     static Console console;
     if (!o.png.empty()) {
+        const std::string png = WriteTarget(ResolveDosPath(o.png));
+        struct stat picture {}, input {};
+        if (stat(png.c_str(), &picture) == 0 && stat(file.hostPath.c_str(), &input) == 0 &&
+            picture.st_dev == input.st_dev && picture.st_ino == input.st_ino) {
+            std::fprintf(stderr, "tallowmire-preview: cannot write %s: it is the display file itself\n",
+                         PrintableText(o.png).c_str());
+            return kExitUsage;
+        }
         const PlayResult shown = PlayDisplay(console, file, o.board);
         try {
-            WritePng(o.png, ScreenPicture(console), kPixelWidth, kPixelHeight);
+            WritePng(ResolveDosPath(o.png), ScreenPicture(console), kPixelWidth, kPixelHeight);
         } catch (const RunFailure& failure) {
-            std::fprintf(stderr, "tallowmire-preview: %s\n", failure.what());
+            std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(failure.what()).c_str());
             return kExitUsage;
         }
         return Report(file, shown);
@@ -156,7 +190,7 @@ int Preview(int argc, char** argv) {
         return kExitProblem;
     } catch (const RunFailure& failure) {
         TerminalAbandon();
-        std::fprintf(stderr, "tallowmire-preview: %s\n", failure.what());
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(failure.what()).c_str());
         return kExitProblem;
     }
     TerminalClose(console);

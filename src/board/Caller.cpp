@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "console/Text.h"
@@ -199,15 +200,22 @@ bool CallerText(const Caller& c, const std::string& code, std::string& text) {
     return true;
 }
 
+// "YYYY-MM-DD HH:MM:SS", digits where digits belong, and a moment that is
+// real: no 30th of February, no 25th hour.
 bool ParseMoment(const std::string& text, time_t& moment) {
+    static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != kShape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (kShape[i] == 'd' ? !std::isdigit(uint8_t(text[i])) : text[i] != kShape[i]) return false;
     std::tm t{};
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
-                    &t.tm_sec, &rest) != 6)
-        return false;
+    std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                &t.tm_sec);
+    const std::tm asked = t;
+    if (t.tm_year < 1970 || t.tm_sec > 59) return false;
     t.tm_year -= 1900;
     t.tm_mon -= 1;
     t.tm_isdst = -1;
     moment = std::mktime(&t);
-    return moment != time_t(-1);
+    return moment != time_t(-1) && t.tm_year + 1900 == asked.tm_year && t.tm_mon + 1 == asked.tm_mon &&
+           t.tm_mday == asked.tm_mday && t.tm_hour == asked.tm_hour && t.tm_min == asked.tm_min;
 }

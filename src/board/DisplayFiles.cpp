@@ -1,5 +1,7 @@
 #include "board/DisplayFiles.h"
 
+#include "board/Player.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -41,8 +43,10 @@ void CutSauce(std::string& bytes) {
 }
 
 // A .mec is compiled under the name its messages are to give.
+// A compiled or raw file is read only as far as the player can read it.
 bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "") {
-    if (!ReadRegularFile(host, file.bytes)) return false;
+    if (!ReadRegularFile(host, file.bytes, nullptr, compile ? size_t(-1) : kReadLimit)) return false;
+    const bool whole = compile || file.bytes.size() <= kReadLimit;
     char absolute[PATH_MAX];
     file.hostPath = realpath(host.c_str(), absolute) ? absolute : host;
     file.raw = raw;
@@ -52,7 +56,7 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
         file.bytes = std::move(compiled.bytes);
         file.messages = std::move(compiled.messages);
     }
-    if (raw) CutSauce(file.bytes);
+    if (raw && whole) CutSauce(file.bytes);
     return true;
 }
 
@@ -105,16 +109,27 @@ bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& wh
     return true;
 }
 
+// Whether a host path (its links followed where it exists) is inside root.
+bool Inside(const std::string& root, const std::string& path) {
+    char absolute[PATH_MAX];
+    const std::string real = realpath(path.c_str(), absolute) ? absolute : path;
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
+}
+
 Lookup FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file) {
     const std::string name = BoardName(given);
     file.name = given;
     const bool dos = !name.empty() && (name[0] == '\\' || name[0] == '/' ||
                                        (name.size() > 1 && name[1] == ':' && std::isalpha(uint8_t(name[0]))));
-    if (dos) return TryEndings("", name, file) ? Lookup::Found : Lookup::Missing;
     if (!root.empty()) {
-        if (ClimbsOut(name)) return Lookup::OutsideRoot;
-        return TryEndings(root, name, file) ? Lookup::Found : Lookup::Missing;
+        // With the board's folder given, every name stays inside it: rooted
+        // names, drives and links included.
+        if (!dos && ClimbsOut(name)) return Lookup::OutsideRoot;
+        if (dos && !Inside(root, ResolveDosPath(name))) return Lookup::OutsideRoot;
+        if (!TryEndings(dos ? "" : root, name, file)) return Lookup::Missing;
+        return Inside(root, file.hostPath) ? Lookup::Found : Lookup::OutsideRoot;
     }
+    if (dos) return TryEndings("", name, file) ? Lookup::Found : Lookup::Missing;
     for (std::string folder = from;; folder = FolderOf(folder)) {
         if (TryEndings(folder, name, file)) return Lookup::Found;
         if (folder == "/" || folder == ".") return Lookup::Missing;

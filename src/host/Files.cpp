@@ -1,5 +1,6 @@
 #include "host/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -41,18 +42,19 @@ int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegul
     return fd;
 }
 
-bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* status) {
+bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* status, size_t limit) {
     struct stat info {};
     bool notRegular;
     contents.clear();
     const int fd = OpenRegularFd(hostPath, info, notRegular);
     if (fd < 0) return false;
     if (status) *status = info;
-    contents.reserve(size_t(info.st_size));
+    contents.reserve(std::min(size_t(info.st_size), limit == size_t(-1) ? limit : limit + 1));
     char buffer[65536];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+    while (contents.size() <= limit || limit == size_t(-1)) {
+        const size_t wanted = limit == size_t(-1) ? sizeof buffer : std::min(sizeof buffer, limit + 1 - contents.size());
+        const ssize_t n = read(fd, buffer, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;

@@ -15,7 +15,10 @@ int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegul
 // Reads a whole regular file; false (errno set) for a missing one, a
 // directory, a FIFO or a device, without waiting on it. info, when given,
 // gets its status.
-bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* info = nullptr);
+// At most limit bytes are read (a file longer than that gets limit + 1, so
+// that the caller can tell).
+bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* info = nullptr,
+                     size_t limit = size_t(-1));
 
 // "the configuration c:\max\trevolt\trevolt.cfg (/srv/max/max/trevolt/trevolt.cfg)"
 std::string NameOfFile(const std::string& role, const std::string& dosPath, const std::string& hostPath);

@@ -1,22 +1,30 @@
 #include "render/Png.h"
 
-#include <cstdio>
 #include <png.h>
 
 #include "console/Failure.h"
 #include "console/Picture.h"
+#include "host/Files.h"
 
-void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw RunFailure("cannot create " + path);
+namespace {
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+std::string EncodePng(const std::vector<uint8_t>& picture, int width, int height) {
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw RunFailure("cannot write " + path);
+        throw RunFailure("cannot encode the picture as PNG");
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, AppendBytes, NoFlush);
     png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
@@ -27,5 +35,10 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int 
     for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&picture[size_t(y) * width]));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) throw RunFailure("cannot write " + path);
+    return bytes;
+}
+
+void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int width, int height) {
+    if (const std::string why = ReplaceFile(path, EncodePng(picture, width, height)); !why.empty())
+        throw RunFailure("cannot write " + path + ": " + why);
 }
