@@ -220,3 +220,20 @@ TEST(MeccaProgram, OutputsAreRegularFilesOrNewNames) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(ReadFile(dir.File("real.bbs")), "A");
 }
+
+// Bytes quoted from a source reach the terminal harmless: control bytes as
+// ^X, the whole message kept; a failed write to standard output is an error.
+TEST(MeccaProgram, MessagesCarryNoControlBytes) {
+    TempDir dir;
+    WriteFile(dir.File("esc.mec"), std::string("[goto a\x1b" "c\x07z]\r\n[goto \x1b[?1049h]\r\n", 32));
+    const Result r = Mecca(dir.path, "esc.mec");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("esc.mec:1: error: Undefined symbol: `a^[c^Gz'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("esc.mec:2: error: Undefined symbol: `^[[?1049h'"), std::string::npos) << r.err;
+
+    WriteFile(dir.File("x.bbs"), "text\r\n");
+    const int status = system(("cd " + ShellQuote(dir.path) + " && " + ShellQuote(kMecca) +
+                               " --list x.bbs >/dev/full 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}

@@ -331,6 +331,7 @@ int Mecca(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
+    RemoveTemporaryOnSignal();
     try {
         return Mecca(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -168,6 +168,7 @@ int Preview(int argc, char** argv) {
             return kExitUsage;
         }
         const PlayResult shown = PlayDisplay(console, file, o.board);
+        RemoveTemporaryOnSignal();
         try {
             WritePng(ResolveDosPath(o.png), ScreenPicture(console), kPixelWidth, kPixelHeight);
         } catch (const RunFailure& failure) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/Failure.h"
+#include "host/Process.h"
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -136,6 +138,35 @@ void SyncFolderOf(const std::string& path) {
     close(fd);
 }
 
+namespace {
+
+// The temporary file ReplaceFile is writing, for a signal handler.
+char pendingTemporary[4096];
+volatile sig_atomic_t pendingSet = 0;
+
+void OnEndingSignal(int sig) {
+    if (pendingSet) unlink(pendingTemporary);
+    DieOf(sig);
+}
+
+// Noted while it exists: copied before the flag is set, cleared after.
+void NoteTemporary(const std::string& path) {
+    pendingSet = 0;
+    if (path.empty() || path.size() >= sizeof pendingTemporary) return;
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    pendingSet = 1;
+}
+
+}  // namespace
+
+void RemoveTemporaryOnSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : kEndingSignals) sigaddset(&action.sa_mask, sig);
+    for (const int sig : kEndingSignals) sigaction(sig, &action, nullptr);
+}
+
 std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
     if (const std::string link = SharedFolderLink(path); !link.empty())
         return "the link " + link + " in a shared folder belongs to another user: not followed";
@@ -147,6 +178,7 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
     std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
+    NoteTemporary(temporary);
     mode_t mode = 0666;
     if (exists) {
         mode = old.st_mode & 07777;
@@ -165,10 +197,9 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
         else if ((ok = link(temporary.c_str(), target.c_str()) == 0)) unlink(temporary.c_str());
         saved = errno;
     }
-    if (!ok) {
-        unlink(temporary.c_str());
-        return saved == EEXIST ? "exists" : std::strerror(saved);
-    }
+    if (!ok) unlink(temporary.c_str());
+    NoteTemporary("");
+    if (!ok) return saved == EEXIST ? "exists" : std::strerror(saved);
     SyncFolderOf(target);
     return "";
 }

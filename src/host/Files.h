@@ -52,3 +52,7 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
 // neither to this run's user nor to the folder's owner: the kernel's rule
 // for shared folders, kept whatever the system's own setting. "" for none.
 std::string SharedFolderLink(const std::string& path);
+
+// For a program without a terminal of its own: an ending signal during
+// ReplaceFile removes its temporary file, then the program dies of it.
+void RemoveTemporaryOnSignal();

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <deque>
@@ -646,32 +645,12 @@ CompiledDisplay Finish(Compile& c) {
     return std::move(c.display);
 }
 
-// A regular file's bytes mapped into memory rather than copied, for as long
-// as the record lives.
-struct MappedFile {
-    void* data = nullptr;
-    size_t size = 0;
-    ~MappedFile() {
-        if (data) munmap(data, size);
-    }
-};
-
-bool MapRegularFile(const std::string& host, MappedFile& mapped, FileId& id) {
-    struct stat info {};
-    bool notRegular;
-    const int fd = OpenRegularFd(host, info, notRegular);
-    if (fd < 0) return false;
-    if (info.st_size > 0) {
-        void* data = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data != MAP_FAILED) {
-            madvise(data, size_t(info.st_size), MADV_SEQUENTIAL);
-            mapped.data = data;
-            mapped.size = size_t(info.st_size);
-            id = {info.st_dev, info.st_ino};
-        }
-    }
-    close(fd);
-    return mapped.data != nullptr;
+// Whether a file is as it was when it was read: a source cut short or
+// changed meanwhile would compile to something no one wrote.
+bool Unchanged(const std::string& host, const struct stat& before, size_t read) {
+    struct stat after {};
+    return stat(host.c_str(), &after) == 0 && after.st_size == before.st_size && off_t(read) == before.st_size &&
+           after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
 CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::string* given) {
@@ -681,21 +660,19 @@ CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::stri
     const std::string host = ResolveDosPath(name);
     c.hosts.push_back(host);
     std::string read;
-    MappedFile mapped;
     std::string_view text = given ? std::string_view(*given) : std::string_view();
     if (!given) {
-        FileId id{};
         struct stat info {};
-        if (MapRegularFile(host, mapped, id)) {
-            text = std::string_view(static_cast<const char*>(mapped.data), mapped.size);
-        } else if (ReadRegularFile(host, read, &info)) {  // empty, or not mappable
-            id = {info.st_dev, info.st_ino};
-            text = read;
-        } else {
+        if (!ReadRegularFile(host, read, &info)) {
             display.messages.push_back({name, 0, true, "File not found: " + Quoted(name)});
             return display;
         }
-        c.open.push_back(id);
+        if (!Unchanged(host, info, read.size())) {
+            display.messages.push_back({name, 0, true, "the file changed while it was read: compile it again"});
+            return display;
+        }
+        c.open.push_back({info.st_dev, info.st_ino});
+        text = read;
     }
     display.bytes.reserve(text.size() + 64);  // brackets write fewer bytes than they take
     CompileText(c, text);
