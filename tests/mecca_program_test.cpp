@@ -219,6 +219,21 @@ TEST(MeccaProgram, OutputsAreRegularFilesOrNewNames) {
     ASSERT_EQ(lstat(dir.File("link.bbs").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(ReadFile(dir.File("real.bbs")), "A");
+
+    // As root on a board whose files belong to another user: the owner stays.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.File("real.bbs").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(dir.File("real.bbs").c_str(), 0640), 0);
+        EXPECT_EQ(Mecca(dir.path, "-o real.bbs a.mec").status, 0);
+        ASSERT_EQ(stat(dir.File("real.bbs").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    // An output that is the input, through a hard link, is refused.
+    ASSERT_EQ(link(dir.File("a.mec").c_str(), dir.File("same.bbs").c_str()), 0);
+    EXPECT_EQ(Mecca(dir.path, "a.mec same.bbs").status, 1);
+    EXPECT_EQ(ReadFile(dir.File("a.mec")), "A");
 }
 
 // Bytes quoted from a source reach the terminal harmless: control bytes as
