@@ -15,6 +15,9 @@
 #include "board/Player.h"
 #include "console/Cp437.h"
 #include "console/Failure.h"
+#include "console/FrontEnd.h"
+#include "console/ScreenHelpers.h"
+#include "console/Text.h"
 #include "console/Picture.h"
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
@@ -34,6 +37,7 @@ const char kUsage[] =
     "Shows a display file (FILE.MEC, compiled in memory, or a compiled FILE.BBS) as\n"
     "the board shows it to a caller, then says what the MECCA compiler says of it.\n"
     "  --check             only check a .mec: one FILE:LINE: message line each\n"
+    "  --intro             first say what follows and how to leave it\n"
     "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
     "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
     "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
@@ -51,6 +55,7 @@ const char kUsage[] =
 struct Options {
     std::string path, png;
     bool check = false;
+    bool intro = false;  // say first what the screen shows and how to leave it
     BoardOptions board;
 };
 
@@ -110,6 +115,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
             o.check = true;
             continue;
         }
+        if (arg == "--intro") {
+            o.intro = true;
+            continue;
+        }
         static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",
                                                   "--priv", "--help-level", "--now", "--root"};
         if (std::find_if(std::begin(kTakesValue), std::end(kTakesValue), [&](const char* o) { return arg == o; }) ==
@@ -144,6 +153,27 @@ int ParseArguments(int argc, char** argv, Options& o) {
     // A source is what --check reads: .mec where the name has none.
     if (o.check && BaseName(o.path).find('.') == std::string::npos) o.path += ".mec";
     return -1;
+}
+
+// The words before a first run's preview: what the screen shows and how to
+// leave it, for a few seconds or until a key. False when the key leaves.
+bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) {
+    const std::string words = "The board's view of " + BaseName(file.name) + " follows, as the sample caller " +
+                              caller.name + " sees it. q or Ctrl-C leaves.";
+    ClearScreen(console);
+    int row = 11;
+    std::string line;
+    for (const std::string& word : SplitFields(words, " ")) {
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            PrintAt(console, row++, 2, 15, line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    PrintAt(console, row, 2, 15, line);
+    FrontEndShow(console);
+    const std::string key = WaitKeyFor(console, 4000);
+    return key != "q" && key != "Q" && key != "\x03";
 }
 
 int Preview(int argc, char** argv) {
@@ -185,7 +215,12 @@ int Preview(int argc, char** argv) {
     o.board.interactive = true;
     try {
         TerminalOpen(console);
+        TerminalTakeInterruptAsKey();
+        if (o.intro && !ShowIntro(console, file, o.board.caller)) throw PreviewLeft{};
         shown = PlayDisplay(console, file, o.board);
+    } catch (const PreviewLeft&) {
+        TerminalClose(console);
+        return Report(file, {});
     } catch (const TerminalLost&) {
         TerminalAbandon();
         return kExitProblem;

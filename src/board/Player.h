@@ -17,6 +17,10 @@ struct BoardOptions {
     bool interactive = false; // when the keys run out, real keys from the console
 };
 
+// Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or
+// q where the wait is not for an answer the display reads.
+struct PreviewLeft {};
+
 struct PlayResult {
     std::vector<std::string> notes;  // one line each: what the preview could not show, and why it stopped
     bool waiting = false;            // it ended where the board waits for a key nobody typed

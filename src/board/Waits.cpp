@@ -15,6 +15,7 @@ bool RealKey(Board& b, char& key) {
         const std::string typed = WaitKey(b.screen.console);
         if (typed.size() == 1) {
             key = typed[0];
+            if (key == 0x03 || (!b.readingAnswer && (key == 'q' || key == 'Q'))) throw PreviewLeft{};
             return true;
         }
     }
@@ -112,7 +113,10 @@ End Menu(Board& b, DisplayState& st, const std::string& accepted) {
     for (char& ch : list) ch = char(std::toupper(uint8_t(ch)));
     for (;;) {
         char key;
-        if (!Answer(b, key)) {
+        b.readingAnswer = true;
+        const bool answered = Answer(b, key);
+        b.readingAnswer = false;
+        if (!answered) {
             b.result.waiting = true;
             Stop(b, "the display waits at a [menu] for one of \"" + accepted + "\": no keys left");
             return End::Stop;
@@ -135,7 +139,9 @@ End Menu(Board& b, DisplayState& st, const std::string& accepted) {
 
 End ReadAnswer(Board& b, DisplayState& st) {
     std::string answer;
+    b.readingAnswer = true;
     TypedLine(b, answer);  // the sample caller types nothing: only a real one answers
+    b.readingAnswer = false;
     SendLineEnd(b);
     b.caller.answer = answer;
     b.displayLine = 1;

@@ -233,6 +233,14 @@ void EndCurses() {
 
 }  // namespace
 
+void TerminalTakeInterruptAsKey() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();  // kept across a suspend
+}
+
 void TerminalOpen(Console& console) {
     std::setlocale(LC_ALL, "");
     if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;  // the shell's modes

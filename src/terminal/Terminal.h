@@ -10,3 +10,6 @@ void TerminalOpen(Console& console);
 void TerminalClose(Console& console);
 // Restores the terminal without printing anything (for unexpected ends).
 void TerminalAbandon();
+// From now on Ctrl-C typed at the terminal is a key (byte 03), not a
+// signal; a SIGINT sent to the program still ends it.
+void TerminalTakeInterruptAsKey();
