@@ -259,6 +259,45 @@ TEST(SampleDrive, TheSuggestedPathWorksOnAFreshCopy) {
     EXPECT_NE(compiled.find(" First bulletin"), std::string::npos);
     EXPECT_EQ(compiled.find("[gray]"), std::string::npos);
     EXPECT_NE(t.Joined().find("First bulletin"), std::string::npos);
+    EXPECT_EQ(t.Joined().find("right border"), std::string::npos) << t.Joined();
+}
+
+// The first run as a new user makes it: the words before the preview, the
+// display file the example line names, Ctrl-C leaving the preview with
+// status 0, and a note after the run for a border the caller sees pushed out.
+TEST(SampleDrive, AFirstRunExplainsItself) {
+    TempDir dir;
+    ASSERT_EQ(system(("cp -r " + ShellQuote(std::string(TALLOWMIRE_EXAMPLES) + "/drive_c") + " " +
+                      ShellQuote(dir.File("c"))).c_str()), 0);
+    const std::string previewDir = kPreview.substr(0, kPreview.rfind('/'));
+    Tmux t("cd " + ShellQuote(dir.File("c")) + " && PATH=" + ShellQuote(previewDir) + ":$PATH TALLOWMIRE_DRIVE_C=" +
+           ShellQuote(dir.File("c")) + " " + ShellQuote(kBinary) + "; echo status=$?; sleep 60");
+    TerminalTest::PastTitle(t);
+    t.Type("C:\\MAX\\MISC\\BULLETIN.MEC\r[display]misc\\filechek\rn7\r1\r7\rnHello [user]" + std::string(60, '.') +
+           "\rq\r");
+    ASSERT_TRUE(t.WaitFor("The board's view of BULLETIN.bbs follows, as the sample caller Robert Sample"));
+    ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("The file areas were checked"));  // the example line's display file
+    ASSERT_TRUE(t.WaitFor("status="));
+    EXPECT_NE(t.Joined().find("status=0"), std::string::npos) << t.Joined();
+    EXPECT_TRUE(FileExists(dir.File("c/max/misc/BULLETIN.bbs")));
+    EXPECT_NE(t.Joined().find("body line 1 (file line 5): the right border is pushed to column 86 for the sample "
+                              "caller ([user] shows 13 characters, typed as 6)"),
+              std::string::npos)
+        << t.Joined();
+    EXPECT_EQ(t.Joined().find("does not exist"), std::string::npos) << t.Joined();
+
+    // Leaving with Ctrl-C is no failed compile.
+    Tmux again("cd " + ShellQuote(dir.File("c")) + " && PATH=" + ShellQuote(previewDir) + ":$PATH TALLOWMIRE_DRIVE_C=" +
+               ShellQuote(dir.File("c")) + " " + ShellQuote(kBinary) + "; echo status=$?; sleep 60");
+    TerminalTest::PastTitle(again);
+    again.Type("C:\\MAX\\MISC\\BULLETIN.MEC\r\rn7\r1\r7\rnClean\rq\r");
+    ASSERT_TRUE(again.WaitFor("Press ENTER to continue"));
+    again.Keys("C-c");
+    ASSERT_TRUE(again.WaitFor("status="));
+    EXPECT_NE(again.Joined().find("status=0"), std::string::npos) << again.Joined();
+    EXPECT_EQ(again.Joined().find("compiler failed"), std::string::npos) << again.Joined();
 }
 
 TEST(PreviewCommand, HelpAndUnreadableFiles) {

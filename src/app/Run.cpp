@@ -3,6 +3,7 @@
 #include <new>
 
 #include "records/Config.h"
+#include "bulletin/CheckBulletin.h"
 #include "bulletin/WriteBulletin.h"
 #include "console/Failure.h"
 #include "console/LastWords.h"
@@ -34,6 +35,7 @@ void RunStages(Session& session) {
     WriteBulletin(session);
     RunCompiler(session);
     ClearLastWords();
+    for (std::string& line : CheckBulletin(session)) session.report.push_back(std::move(line));
     ShowClosingScreen(session.console);
 }
 

@@ -56,6 +56,7 @@ void WriteBulletin(Session& session) {
         EditLine(console, kBodyWidth, o.textColour, 0, 31);
         if (console.inputLine == "q" || console.inputLine == "Q") break;
         WriteBodyLine(file, o, console.inputLine);
+        session.body.push_back(console.inputLine);
         if (++session.bodyLines == 1) SetLastWords("", kept);
     }
     WriteTail(file, o);

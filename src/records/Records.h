@@ -39,6 +39,7 @@ struct Session {
     RandomSource random;
     std::string failure;  // what ended the run on the error screen
     int bodyLines = 0;    // body lines written to the bulletin
+    std::vector<std::string> body;  // ... as they were typed
     int compilerStatus = 0;  // the compiler's wait status; 0 when it succeeded or none ran
     // What the program says on standard error after the run, below its last
     // screen, one line each.
