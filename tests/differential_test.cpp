@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
+#include <cctype>
 
 #include "board/Player.h"
 #include "mecca/Compiler.h"
@@ -57,36 +57,45 @@ std::string Hex(std::string_view bytes) {
     return hex;
 }
 
-// The bytes of a listing's rows, in order: every byte listed once.
+// The bytes of a listing's rows ("OFFSET  HEX BYTES  MEANING"), in order:
+// every byte listed once.
 std::string ListedBytes(const std::string& listing) {
     std::string all;
-    static const std::regex row("^[0-9]+  ((?:[0-9a-f]{2} ?)+)  .*$");
     size_t start = 0;
     while (start < listing.size()) {
         const size_t end = listing.find('\n', start);
         const std::string line = listing.substr(start, end - start);
-        std::smatch m;
-        EXPECT_TRUE(std::regex_match(line, m, row)) << line;
-        std::string hex = m[1];
-        while (!hex.empty() && hex.back() == ' ') hex.pop_back();
-        all += (all.empty() ? "" : " ") + hex;
+        const size_t first = line.find("  "), second = line.find("  ", first + 2);
+        EXPECT_NE(second, std::string::npos) << line;
+        if (second == std::string::npos) return all;
+        EXPECT_EQ(line.substr(0, first).find_first_not_of("0123456789"), std::string::npos) << line;
+        all += (all.empty() ? "" : " ") + line.substr(first + 2, second - first - 2);
         start = end + 1;
     }
     return all;
+}
+
+// "t.mec:LINE: error: TEXT" or "... warning: ...", all on one line.
+bool IsMessageLine(const std::string& text) {
+    size_t at = 5;
+    if (text.compare(0, 6, "t.mec:") != 0) return false;
+    while (++at < text.size() && std::isdigit(uint8_t(text[at]))) {
+    }
+    return at > 6 && (text.compare(at, 9, ": error: ") == 0 || text.compare(at, 11, ": warning: ") == 0) &&
+           text.find('\n') == std::string::npos;
 }
 
 }  // namespace
 
 TEST(Differential, RandomSourcesThroughEveryPart) {
     std::mt19937 random(20261225);
-    const std::regex message("^t\\.mec(:[0-9]+)?: (error|warning): [^\n]*$");
     for (int n = 0; n < 400; ++n) {
         const std::string source = RandomSource(random);
         SCOPED_TRACE(source);
         MeccaRun run;
         const CompiledDisplay display = CompileMeccaText(run, "t.mec", source);
         for (const MeccaMessage& m : display.messages) {
-            EXPECT_TRUE(std::regex_match(FormatMessage(m), message)) << FormatMessage(m);
+            EXPECT_TRUE(IsMessageLine(FormatMessage(m))) << FormatMessage(m);
             EXPECT_GT(m.line, 0) << FormatMessage(m);
         }
         EXPECT_EQ(ListedBytes(ListDisplay(display)), Hex(display.bytes));
