@@ -4,7 +4,7 @@
 #include <string>
 
 #include "records/Config.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

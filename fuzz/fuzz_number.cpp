@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/Failure.h"
-#include "console/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

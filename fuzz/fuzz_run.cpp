@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/Run.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "terminal/KeyDecoder.h"
 
 namespace {

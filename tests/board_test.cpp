@@ -2,7 +2,7 @@
 
 #include "bulletin/BulletinFile.h"
 #include "bulletin/WriteBulletin.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "mecca/Compiler.h"
 #include "board/Player.h"
 #include "questionnaire/Tables.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "bulletin/BulletinFile.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "questionnaire/Tables.h"
 #include "support/TestSupport.h"
 

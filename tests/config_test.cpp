@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "records/Config.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "support/TestSupport.h"
 
 TEST(Config, EntryRules) {
@@ -61,20 +61,16 @@ TEST(Config, FailuresOfTheFile) {
 
 TEST(Config, ReadConfigResolvesTheBuiltInPathOnDriveC) {
     SampleDrive drive;
-    Session session;
-    session.configPath = kConfigPath;
-    ReadConfig(session);
-    EXPECT_EQ(session.config.headerFilePath, "C:\\MAX\\HEADER.MEC");
-    EXPECT_EQ(session.config.compilerCommand, "true");
+    const ProgramConfig config = ReadConfig(kConfigPath);
+    EXPECT_EQ(config.headerFilePath, "C:\\MAX\\HEADER.MEC");
+    EXPECT_EQ(config.compilerCommand, "true");
 }
 
 TEST(Config, UnopenableConfigurationFilesFail) {
     TempDir dir;
     setenv("TALLOWMIRE_DRIVE_C", dir.path.c_str(), 1);
-    Session session;
-    session.configPath = kConfigPath;
-    EXPECT_THROW(ReadConfig(session), RunFailure);  // missing
+    EXPECT_THROW(ReadConfig(kConfigPath), RunFailure);  // missing
     std::filesystem::create_directories(dir.File("max/trevolt/trevolt.cfg"));
-    EXPECT_THROW(ReadConfig(session), RunFailure);  // a directory
+    EXPECT_THROW(ReadConfig(kConfigPath), RunFailure);  // a directory
     unsetenv("TALLOWMIRE_DRIVE_C");
 }

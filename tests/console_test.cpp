@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "support/TestSupport.h"
 
 TEST(Console, FullRowThenEmptyTextEndsTwoRowsDown) {

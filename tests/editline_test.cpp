@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/EditLine.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/ScreenHelpers.h"
 #include "support/TestSupport.h"
 

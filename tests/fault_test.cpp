@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "bulletin/BulletinFile.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "support/TestSupport.h"
 
 namespace {

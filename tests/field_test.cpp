@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "app/Run.h"
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "support/Pty.h"
 #include "support/TerminalRun.h"
 

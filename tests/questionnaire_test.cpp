@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bulletin/WriteBulletin.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "questionnaire/Questionnaire.h"
 #include "questionnaire/Tables.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/Failure.h"
-#include "console/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 TEST(Text, TextToNumberExamples) {
     const struct {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/Font.h"
 #include "title/TitleScreen.h"
 #include "support/TestSupport.h"

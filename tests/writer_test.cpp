@@ -7,8 +7,8 @@
 
 #include "bulletin/BulletinFile.h"
 #include "bulletin/WriteBulletin.h"
-#include "console/Failure.h"
-#include "console/LastWords.h"
+#include "base/Failure.h"
+#include "host/LastWords.h"
 #include "questionnaire/Tables.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/Run.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/Picture.h"
 #include "board/Player.h"
 #include "render/Png.h"

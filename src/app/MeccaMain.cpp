@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
 #include "host/Files.h"

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include "board/Player.h"
-#include "console/Cp437.h"
-#include "console/Failure.h"
+#include "base/Cp437.h"
+#include "base/Failure.h"
 #include "console/FrontEnd.h"
 #include "console/ScreenHelpers.h"
-#include "console/Text.h"
+#include "base/Text.h"
 #include "console/Picture.h"
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"

@@ -5,8 +5,8 @@
 #include "records/Config.h"
 #include "bulletin/CheckBulletin.h"
 #include "bulletin/WriteBulletin.h"
-#include "console/Failure.h"
-#include "console/LastWords.h"
+#include "base/Failure.h"
+#include "host/LastWords.h"
 #include "questionnaire/Questionnaire.h"
 #include "title/TitleScreen.h"
 
@@ -28,7 +28,7 @@ void RunStages(Session& session) {
     session.configPath = kConfigPath;
     ClearScreen(session.console);
     DrawTitleScreen(session.console);
-    ReadConfig(session);
+    session.config = ReadConfig(session.configPath);
     WaitForContinue(session.console);
     RunDissolve(session.console, session.random);
     if (!RunQuestionnaire(session)) return ShowClosingScreen(session.console);

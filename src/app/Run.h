@@ -1,6 +1,6 @@
 // The fixed sequence of stages of one run, and the single error exit.
 #pragma once
-#include "records/Records.h"
+#include "session/Session.h"
 
 constexpr int kExitClosing = 0;
 constexpr int kExitError = 1;

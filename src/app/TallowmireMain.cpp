@@ -5,8 +5,8 @@
 
 #include "host/Process.h"
 #include "app/Run.h"
-#include "console/Failure.h"
-#include "console/LastWords.h"
+#include "base/Failure.h"
+#include "host/LastWords.h"
 #include "terminal/Terminal.h"
 
 int main() {

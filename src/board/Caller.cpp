@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "console/Text.h"
+#include "base/Text.h"
 #include "host/DosPath.h"
 
 namespace board {

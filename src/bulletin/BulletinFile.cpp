@@ -14,8 +14,8 @@
 
 #include "host/DosPath.h"
 #include "host/Files.h"
-#include "console/Failure.h"
-#include "console/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace {
 

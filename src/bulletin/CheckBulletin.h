@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/Records.h"
+#include "session/Session.h"
 
 // The lines to say, one each: the compiler's messages (FILE:LINE), then each
 // body line whose right border the sample caller sees past column 80, or

@@ -7,14 +7,14 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "host/DosPath.h"
 #include "host/Process.h"
-#include "records/Records.h"
+#include "session/Session.h"
 #include "bulletin/WriteBulletin.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/FrontEnd.h"
-#include "console/Text.h"
+#include "base/Text.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include "host/DosPath.h"
 #include "bulletin/BulletinFile.h"
-#include "console/LastWords.h"
+#include "host/LastWords.h"
 #include "console/EditLine.h"
 #include "console/ScreenHelpers.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "records/Records.h"
+#include "session/Session.h"
 
 constexpr int kBodyLineLimit = 17;
 

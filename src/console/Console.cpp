@@ -4,7 +4,7 @@
 #include <ctime>
 #include <sys/time.h>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/FrontEnd.h"
 #include "console/Font.h"
 

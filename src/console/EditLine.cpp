@@ -1,6 +1,6 @@
 #include "console/EditLine.h"
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 void EditLine(Console& console, double widthValue, double typedValue, double backValue, double cursorValue) {
     const int width = int(RoundToWhole(widthValue));

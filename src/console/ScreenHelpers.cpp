@@ -1,6 +1,6 @@
 #include "console/ScreenHelpers.h"
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 void PrintAt(Console& console, int row, int column, int colour, const std::string& text) {
     SetColours(console, colour);

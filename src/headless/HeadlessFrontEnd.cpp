@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <sys/wait.h>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/FrontEnd.h"
 
 void FrontEndShow(Console&) {}

@@ -4,7 +4,7 @@
 #include <dirent.h>
 #include <vector>
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "host/Process.h"
 
 bool WriteAll(int fd, const char* data, size_t size) {

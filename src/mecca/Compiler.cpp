@@ -12,7 +12,7 @@
 #include <deque>
 #include <unordered_map>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "host/DosPath.h"
 #include "host/Files.h"
 #include "mecca/Scanner.h"

@@ -2,7 +2,7 @@
 
 #include "console/EditLine.h"
 #include "console/ScreenHelpers.h"
-#include "console/Text.h"
+#include "base/Text.h"
 #include "questionnaire/Tables.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
 #include "host/Files.h"
-#include "console/Failure.h"
-#include "console/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -156,8 +156,8 @@ ProgramConfig ParseConfig(const std::string& bytes, const std::string& name, con
     return config;
 }
 
-void ReadConfig(Session& session) {
-    const std::string hostPath = ResolveDosPath(session.configPath);
-    const std::string name = NameOfFile("the configuration", session.configPath, hostPath);
-    session.config = ParseConfig(ReadWholeFile(session.configPath, hostPath, name), name, hostPath);
+ProgramConfig ReadConfig(const std::string& configPath) {
+    const std::string hostPath = ResolveDosPath(configPath);
+    const std::string name = NameOfFile("the configuration", configPath, hostPath);
+    return ParseConfig(ReadWholeFile(configPath, hostPath, name), name, hostPath);
 }

@@ -4,8 +4,8 @@
 
 #include "records/Records.h"
 
-// Reads the file at session.configPath into session.config.
-void ReadConfig(Session& session);
+// Reads the configuration file at configPath (a DOS path).
+ProgramConfig ReadConfig(const std::string& configPath);
 
 // The entry rules on a file's bytes, for ReadConfig and its tests; name is
 // the file as failures name it.

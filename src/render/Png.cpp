@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/Picture.h"
 #include "host/Files.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 #include "console/Font.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "console/Console.h"
 #include "console/Picture.h"
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace {
 

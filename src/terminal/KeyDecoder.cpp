@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 namespace {
 

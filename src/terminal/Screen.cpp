@@ -7,7 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/Cp437.h"
+#include "base/Cp437.h"
 
 ScreenState screen;
 

@@ -18,8 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/Failure.h"
-#include "console/LastWords.h"
+#include "base/Failure.h"
+#include "host/LastWords.h"
 #include "host/Process.h"
 #include "console/FrontEnd.h"
 #include "terminal/Graphics.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/FrontEnd.h"
 #include "console/ScreenHelpers.h"
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace {
 

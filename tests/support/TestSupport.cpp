@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "app/Run.h"
-#include "console/Failure.h"
-#include "console/LastWords.h"
+#include "base/Failure.h"
+#include "host/LastWords.h"
 
 namespace fs = std::filesystem;
 

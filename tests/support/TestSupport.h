@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records/Records.h"
+#include "session/Session.h"
 
 // A fresh temporary directory, removed with its contents at destruction.
 struct TempDir {

@@ -1,11 +1,11 @@
-#include "console/Text.h"
+#include "base/Text.h"
 
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/LastWords.h"
+#include "host/LastWords.h"
 
 #include <algorithm>
 #include <csignal>
