@@ -262,3 +262,32 @@ TEST(MeccaCompiler, LimitsOnIncludes) {
     EXPECT_EQ(fan.messages.back().text, "the compiled file would be larger than 16 MiB");
     EXPECT_LT(fan.bytes.size(), size_t(17) << 20);
 }
+
+// The one table of display codes, read both ways: every operation's bytes
+// give back that operation, and its source word writes exactly its bytes.
+TEST(DisplayCodes, EveryOperationComesBackFromItsBytes) {
+    for (size_t i = 0; i < size_t(Op::Count); ++i) {
+        const DisplayCode& code = CodeOf(Op(i));
+        SCOPED_TRACE(std::string(code.name));
+        EXPECT_EQ(code.op, Op(i));
+        ASSERT_EQ(FindDisplayCode(code.bytes), &code);
+        if (code.word.empty()) continue;
+        const SourceWord* word = FindSourceWord(code.word);
+        ASSERT_NE(word, nullptr);
+        EXPECT_EQ(word->bytes, code.bytes);
+        MeccaRun run;
+        EXPECT_EQ(CompileMeccaText(run, "t.mec", "[" + std::string(code.word) + "]").bytes, code.bytes);
+    }
+    // Arguments as the board reads them.
+    const struct {
+        std::string bytes;
+        size_t length;
+    } reads[] = {{"\x16\x08\x05\x0a" "x", 4}, {"\x16\x01\x10\x8e" "x", 4}, {"\x16\x01\x4f" "x", 3},
+                 {"\x19" "x\x05" "y", 3}, {"\x16\x19\x02" "ab\x03" "z", 6}, {"\x0f\x53" "name rest", 6},
+                 {"\x17\x41" "log line\r\nnext", 12}, {"\x17\x72\x01\x02" "cmd\nx", 8}};
+    for (const auto& r : reads) {
+        const DisplayCode* code = FindDisplayCode(r.bytes);
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(DisplayCodeLength(*code, r.bytes), r.length) << code->name;
+    }
+}

@@ -99,6 +99,8 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         {"[blink]", "[yellow][blink]b", 1, 1, "b", 14 + 16, 0, 0, 0},
         {"[iftime] shown when now holds", "[iftime ge 13:00]after one\r\n", 1, 1, "after one", 7, 0, 0, 0},
         {"[iftime] skipped when not", "[iftime lt 13:00]before\r\nlater", 1, 1, "later", 7, 0, 0, 0},
+        {"[iftime ge] holds in the very minute", "[iftime ge 13:45]now\r\nlater", 1, 1, "now", 7, 0, 0, 0},
+        {"[iftime gt] does not", "[iftime gt 13:45]now\r\nlater", 1, 1, "later", 7, 0, 0, 0},
         {"[islocal] fails, [isremote] passes", "[islocal]l\r\n[isremote]r", 1, 1, "r", 7, 0, 0, 0},
         {"[choice] without a menu answer", "[choice]Ano\r\nyes", 1, 1, "yes", 7, 0, 0, 0},
         {"[file] writes a letter the board shows", "[file]", 1, 1, "F", 7, 0, 0, 0},
@@ -233,6 +235,12 @@ TEST(Player, LinksAndChains) {
     const Played outside = Play("x[display]..\\secret\r\ny", rooted, dir.File("t.mec"));
     EXPECT_EQ(Row(outside.console, 1), "x");
     EXPECT_NE(Joined(outside.result.notes).find("leaves the board's folder"), std::string::npos);
+
+    // The board nests at most eight displays: a deeper [link] shows nothing.
+    for (int i = 1; i <= 9; ++i)
+        WriteFile(dir.File("n" + std::to_string(i) + ".mec"), std::to_string(i) + "[link]n" + std::to_string(i + 1) + "\r\n");
+    const Played deep = Play("0[link]n1\r\n", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(deep.console, 1), "01234567");
 }
 
 // A compiled .bbs given as it is, and an on-exit file after [quit].

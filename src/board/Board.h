@@ -118,6 +118,6 @@ bool KeyOn(const Board& b, char key);
 // The privilege test 10 c; fails into the rest of the line, or the file.
 void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const std::string& word);
 // Whether a board test (17 c) skips the rest of the line for this caller.
-bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std::string& arg, const std::string& bytes);
+bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, const std::string& bytes);
 
 }  // namespace board

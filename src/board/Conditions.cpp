@@ -43,56 +43,58 @@ void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const 
     const long mine = PrivilegeLevel(b.caller.privilege);
     const int upper = std::toupper(letter);
     const bool digit = std::isdigit(letter);
-    const std::string_view name = code.name;
     bool passes = true, wholeFile = false;
-    if (name == "level at least") passes = !digit && mine >= PrivilegeLevel(char(upper));
-    else if (name == "level at most") passes = !digit && mine <= PrivilegeLevel(char(upper));
-    else if (name == "level or key equal") passes = digit ? KeyOn(b, char(letter)) : mine == PrivilegeLevel(char(upper));
-    else if (name == "level or key not equal") passes = digit ? !KeyOn(b, char(letter)) : mine != PrivilegeLevel(char(upper));
-    else if (name == "acs") passes = AccessAllowed(b.caller, word);
-    else if (name == "acsfile") passes = AccessAllowed(b.caller, word), wholeFile = true;
-    else passes = LevelAtLeast(b, upper), wholeFile = true;  // "level at least, else the rest of the file" and any other byte
+    switch (code.op) {
+    case Op::LevelAtLeast: passes = !digit && mine >= PrivilegeLevel(char(upper)); break;
+    case Op::LevelAtMost: passes = !digit && mine <= PrivilegeLevel(char(upper)); break;
+    case Op::LevelOrKeyEqual: passes = digit ? KeyOn(b, char(letter)) : mine == PrivilegeLevel(char(upper)); break;
+    case Op::LevelOrKeyNotEqual: passes = digit ? !KeyOn(b, char(letter)) : mine != PrivilegeLevel(char(upper)); break;
+    case Op::Acs: passes = AccessAllowed(b.caller, word); break;
+    case Op::Acsfile: passes = AccessAllowed(b.caller, word), wholeFile = true; break;
+    default: passes = LevelAtLeast(b, upper), wholeFile = true; break;  // 10 F and any other byte: the rest of the file
+    }
     if (passes) return;
     if (wholeFile) SkipFile(r);
     else SkipLine(b, r);
 }
 
 // Whether a board test (17 c) skips the rest of the line for this caller.
-bool BoardTestSkips(Board& b, const FileRun& r, std::string_view name, const std::string& arg, const std::string& bytes) {
+bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, const std::string& bytes) {
     const auto number = [&] { return arg.empty() ? 0L : std::atol(arg.c_str()); };
-    if (name == "tagged" || name == "hotkeys" || name == "islocal" || name == "maxed" || name == "permanent" ||
-        name == "node_avail" || name == "riphasfile" || name == "iffsr (full-screen reader)" ||
-        name == "msg_prior" || name == "msg_echo" || name == "msg_matrix" || name == "msg_conf" ||
-        name == "msg_fileattach" || name == "hotflash")
+    switch (op) {
+    case Op::Tagged: case Op::Hotkeys: case Op::Islocal: case Op::Maxed: case Op::Permanent: case Op::NodeAvail:
+    case Op::Riphasfile: case Op::Iffsr: case Op::MsgPrior: case Op::MsgEcho: case Op::MsgMatrix: case Op::MsgConf:
+    case Op::MsgFileattach: case Op::Hotflash:
         return true;
-    if (name == "iftask") return number() != 1;
-    if (name == "iflang") return number() != 0;
-    if (name == "ifentered") return LowerCase(arg) != LowerCase(b.caller.answer);
-    if (name == "ifexist") return arg.empty() || !FileExists(b, r, arg);
-    if (name == "filenew") {
+    case Op::Iftask: return number() != 1;
+    case Op::Iflang: return number() != 0;
+    case Op::Ifentered: return LowerCase(arg) != LowerCase(b.caller.answer);
+    case Op::Ifexist: return arg.empty() || !FileExists(b, r, arg);
+    case Op::Filenew: {
         time_t modified = 0;
         time_t lastCall = 0;
         ParseMoment("2025-12-20 18:02:11", lastCall);  // the sample caller's last call
         return !FileExists(b, r, arg, &modified) || modified < lastCall;
     }
-    if (name == "node_online") return arg != "1";
-    if (name == "ifkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return std::isalnum(uint8_t(k)) && !KeyOn(b, k); });
-    if (name == "ifnotkey") return std::any_of(arg.begin(), arg.end(), [&](char k) { return KeyOn(b, k); });
-    if (name == "incity") return LowerCase(b.caller.city).find(LowerCase(arg)) == std::string::npos;
-    if (name == "xpirein") return arg.empty() || !std::isdigit(uint8_t(arg[0]));
-    if (name == "novice") return b.caller.help != HelpLevel::Novice;
-    if (name == "regular") return b.caller.help != HelpLevel::Regular;
-    if (name == "expert") return b.caller.help != HelpLevel::Expert;
-    if (name == "msg_attr") return std::string(kMessageAttributes).find(char(std::toupper(uint8_t(bytes.back())))) == std::string::npos;
-    if (name == "iftime") {
+    case Op::NodeOnline: return arg != "1";
+    case Op::Ifkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return std::isalnum(uint8_t(k)) && !KeyOn(b, k); });
+    case Op::Ifnotkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return KeyOn(b, k); });
+    case Op::Incity: return LowerCase(b.caller.city).find(LowerCase(arg)) == std::string::npos;
+    case Op::Xpirein: return arg.empty() || !std::isdigit(uint8_t(arg[0]));
+    case Op::Novice: return b.caller.help != HelpLevel::Novice;
+    case Op::Regular: return b.caller.help != HelpLevel::Regular;
+    case Op::Expert: return b.caller.help != HelpLevel::Expert;
+    case Op::MsgAttr: return std::string(kMessageAttributes).find(char(std::toupper(uint8_t(bytes.back())))) == std::string::npos;
+    case Op::Iftime: {
         const std::tm now = *std::localtime(&b.caller.now);
-        const int op = uint8_t(bytes[2]), mine = now.tm_hour * 60 + now.tm_min;
+        const int relation = uint8_t(bytes[2]), mine = now.tm_hour * 60 + now.tm_min;
         const int then = (uint8_t(bytes[3]) - 1) * 60 + (uint8_t(bytes[4]) - 1);
-        const bool holds = op == 1 ? mine > then : op == 2 ? mine < then : op == 3 ? mine == then
-                         : op == 4 ? mine != then : op == 5 ? mine >= then : op == 6 ? mine <= then : false;
+        const bool holds = relation == 1 ? mine > then : relation == 2 ? mine < then : relation == 3 ? mine == then
+                         : relation == 4 ? mine != then : relation == 5 ? mine >= then : relation == 6 ? mine <= then : false;
         return !holds;
     }
-    return false;
+    default: return false;
+    }
 }
 
 }  // namespace board

@@ -59,18 +59,14 @@ std::string ReadWord(Board& b, FileRun& r) {
 
 // How many bytes of the file the board reads for a code's line at most;
 // the rest of a longer line is read as ordinary display bytes.
-size_t LineLimit(std::string_view code) {
-    static const struct {
-        std::string_view code;
-        size_t limit;
-    } kLimits[] = {
-        {"\x17\x41", 119}, {"\x17\x57", 119}, {"\x17\x72", 119},  // [log] [write] [menu_cmd]
-        {"\x17\x50", 84},  {"\x17\x6a\x44", 84},                   // [key_poke] [node_display]
-        {"\x17\x61", 1045}, {"\x17\x6e", 1046},                   // [apb] [mex]
-    };
-    for (const auto& entry : kLimits)
-        if (entry.code == code) return entry.limit;
-    return 1036;
+size_t LineLimit(Op op) {
+    switch (op) {
+    case Op::Log: case Op::Write: case Op::MenuCmd: return 119;
+    case Op::KeyPoke: case Op::NodeDisplay: return 84;
+    case Op::Apb: return 1045;
+    case Op::Mex: return 1046;
+    default: return 1036;
+    }
 }
 
 // Bytes up to and including the next LF, at most limit of them (a packed
@@ -148,25 +144,31 @@ End DataCode(Board& b, DisplayState& st, const std::string& bytes) {
     return End::Going;
 }
 
-End FlowCode(Board& b, DisplayState& st, FileRun& r, std::string_view name, const std::string& arg, int byte) {
-    if (name == "nocolor") SkipTo(b, r, 'e');
-    else if (name == "rip") SkipTo(b, r, 'I');
-    else if (name == "onexit") st.onExit = arg;
-    else if (name == "quit") return End::Quit;
-    else if (name == "display") {
+End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& arg, int byte) {
+    switch (op) {
+    case Op::Nocolor: SkipTo(b, r, 'e'); break;
+    case Op::Rip: SkipTo(b, r, 'I'); break;
+    case Op::Onexit: st.onExit = arg; break;
+    case Op::Quit: return End::Quit;
+    case Op::Display:
         r.skipNextLf = false;
         if (st.handledSinceOnExit) st.onExit.clear();
         r.next = arg;
         return End::Display;
-    } else if (name == "top" || name == "goto") {
+    case Op::Top:
+    case Op::Goto:
         r.skipNextLf = false;
-        r.pos = name == "top" ? 0 : size_t(std::atol(arg.substr(0, 5).c_str()));
-    } else if (name == "menu") return Menu(b, st, arg);
-    else if (name == "choice") {
+        r.pos = op == Op::Top ? 0 : size_t(std::atol(arg.substr(0, 5).c_str()));
+        break;
+    case Op::Menu: return Menu(b, st, arg);
+    case Op::Choice:
         if (b.lastMenuAnswer != std::string(1, char(std::toupper(byte)))) SkipLine(b, r);
-    } else if (name == "readln") return ReadAnswer(b, st);
-    else if (name == "dos") NotShown(b, "[dos] (0F 43): an outside program");
-    else if (name == "language") NotShown(b, "[language] (0F 4C): the language menu");
+        break;
+    case Op::Readln: return ReadAnswer(b, st);
+    case Op::Dos: NotShown(b, "[dos] (0F 43): an outside program"); break;
+    case Op::Language: NotShown(b, "[language] (0F 4C): the language menu"); break;
+    default: break;
+    }
     return End::Going;
 }
 
@@ -239,37 +241,51 @@ End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
 
 End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, const std::string& bytes,
               const std::string& arg) {
-    const std::string_view name = code.name;
     std::string text;
     if (CallerText(b.caller, bytes.substr(0, code.bytes.size()), text)) {
         SendText(b, text);
         return End::Going;
     }
-    if (name == "exit") return End::ExitAll;
-    if (name == "link") return Link(b, st, r, arg);
-    if (name == "setpriv") b.caller.privilege = char(std::toupper(uint8_t(bytes.back())));
-    else if (name == "priv_up" || name == "priv_down") {
+    const std::string shown = "[" + std::string(code.name) + "]";
+    switch (code.op) {
+    case Op::Exit: return End::ExitAll;
+    case Op::Link: return Link(b, st, r, arg);
+    case Op::Setpriv: b.caller.privilege = char(std::toupper(uint8_t(bytes.back()))); break;
+    case Op::PrivUp:
+    case Op::PrivDown: {
         static const std::string order = "TDLNWPFECASH";
         const size_t at = order.find(b.caller.privilege);
         if (at != std::string::npos)
-            b.caller.privilege = order[name == "priv_up" ? std::min(at + 1, order.size() - 1) : (at ? at - 1 : 0)];
-    } else if (name == "key toggle") {
+            b.caller.privilege = order[code.op == Op::PrivUp ? std::min(at + 1, order.size() - 1) : (at ? at - 1 : 0)];
+        break;
+    }
+    case Op::KeyToggle: {
         const char key = bytes.back();
         if (KeyOn(b, key)) b.keysOn.erase(b.keysOn.find(key), 1);
         else b.keysOn += key;
-    } else if (name == "keyon" || name == "keyoff") {
+        break;
+    }
+    case Op::Keyon:
+    case Op::Keyoff:
         for (const char key : arg) {
             const char k = char(std::toupper(uint8_t(key)));
-            if (name == "keyon" && !KeyOn(b, k)) b.keysOn += k;
-            if (name == "keyoff" && KeyOn(b, k)) b.keysOn.erase(b.keysOn.find(k), 1);
+            if (code.op == Op::Keyon && !KeyOn(b, k)) b.keysOn += k;
+            if (code.op == Op::Keyoff && KeyOn(b, k)) b.keysOn.erase(b.keysOn.find(k), 1);
         }
-    } else if (name == "mex") NotShown(b, "[mex] (17 6E): a MEX program");
-    else if (name == "tune") NotShown(b, "[tune] (17 75): a tune");
-    else if (name.rfind("xtern", 0) == 0) NotShown(b, "[" + std::string(name) + "]: an outside program");
-    else if (name == "msg_checkmail" || name == "newfiles" || name == "leave_comment" || name == "alist_file" ||
-             name == "alist_msg" || name == "who_is_on" || name == "area list")
-        NotShown(b, "[" + std::string(name) + "]: a board feature");
-    else if (BoardTestSkips(b, r, name, arg, bytes)) SkipLine(b, r);
+        break;
+    case Op::Mex: NotShown(b, "[mex] (17 6E): a MEX program"); break;
+    case Op::Tune: NotShown(b, "[tune] (17 75): a tune"); break;
+    case Op::XternChain: case Op::XternDos: case Op::XternErlvl: case Op::XternRun:
+        NotShown(b, shown + ": an outside program");
+        break;
+    case Op::MsgCheckmail: case Op::Newfiles: case Op::LeaveComment: case Op::AlistFile: case Op::AlistMsg:
+    case Op::WhoIsOn: case Op::AreaList:
+        NotShown(b, shown + ": a board feature");
+        break;
+    default:
+        if (BoardTestSkips(b, r, code.op, arg, bytes)) SkipLine(b, r);
+        break;
+    }
     return End::Going;
 }
 
@@ -291,24 +307,24 @@ End Code(Board& b, DisplayState& st, FileRun& r, int byte) {
     case CodeArgs::Byte: {
         const int c = Next(b, r);
         if (c >= 0) bytes += char(c);
-        if (code->bytes == "\x17\x6b") arg = ReadWord(b, r);  // any other key letter still takes a word
+        if (code->op == Op::Keys) arg = ReadWord(b, r);  // any other key letter still takes a word
         break;
     }
     case CodeArgs::TwoBytes: case CodeArgs::ThreeBytes:
         for (int i = code->args == CodeArgs::TwoBytes ? 2 : 3; i > 0; --i) bytes += char(std::max(0, Next(b, r)));
         break;
     case CodeArgs::Word: arg = ReadWord(b, r); break;
-    case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code->bytes)); break;
+    case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code->op)); break;
     case CodeArgs::TwoThenLine:
         Next(b, r), Next(b, r);
-        arg = ReadLine(b, r, LineLimit(code->bytes));
+        arg = ReadLine(b, r, LineLimit(code->op));
         break;
     default: break;
     }
     if (b.stopped) return End::Stop;
     switch (byte) {
     case 0x06: return DataCode(b, st, bytes);
-    case 0x0F: return FlowCode(b, st, r, code->name, arg, bytes.size() > 2 ? uint8_t(bytes[2]) : 0);
+    case 0x0F: return FlowCode(b, st, r, code->op, arg, bytes.size() > 2 ? uint8_t(bytes[2]) : 0);
     case 0x10: {
         Privilege(b, *code, r, bytes.size() > code->bytes.size() ? uint8_t(bytes.back()) : 0, arg);
         return End::Going;

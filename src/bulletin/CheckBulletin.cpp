@@ -23,11 +23,10 @@ bool Countable(std::string_view bytes, const Caller& caller) {
             ++i;
             continue;
         }
-        const std::string codeBytes(code->bytes);
         std::string shown;
-        const bool fine = codeBytes == "\x16\x01" || codeBytes == "\x16\x02" || codeBytes == "\t" ||
-                          (codeBytes == "\x19" && rest.size() >= 3 && uint8_t(rest[1]) > 0x1F) ||
-                          CallerText(caller, codeBytes, shown);
+        const bool fine = code->op == Op::Colour || code->op == Op::Blink || code->op == Op::Tab ||
+                          (code->op == Op::Run && rest.size() >= 3 && uint8_t(rest[1]) > 0x1F) ||
+                          CallerText(caller, std::string(code->bytes), shown);
         if (!fine) return false;
         i += std::max<size_t>(1, DisplayCodeLength(*code, rest));
     }

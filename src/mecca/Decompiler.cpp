@@ -49,25 +49,6 @@ bool IsLowerWordByte(uint8_t b) {
     return b > 0x20 && b < 0x7F && !(b >= 'A' && b <= 'Z') && b != ',' && b != ';' && b != '[' && b != ']';
 }
 
-// The words that write exactly a code's bytes on their own, by those bytes;
-// the code's listing name where that is such a word, else the first in
-// alphabetical order.
-const std::string_view* WordFor(std::string_view codeBytes) {
-    static const std::unordered_map<std::string_view, std::string_view> words = [] {
-        std::unordered_map<std::string_view, std::string_view> map;
-        for (const SourceWord& word : AllSourceWords()) {
-            if ((word.kind != WordKind::Fixed && word.kind != WordKind::Goto) || word.bytes.empty()) continue;
-            const DisplayCode* code = FindDisplayCode(word.bytes);
-            const bool named = code && code->bytes == word.bytes && code->name == word.name;
-            if (named) map[word.bytes] = word.name;
-            else map.emplace(word.bytes, word.name);
-        }
-        return map;
-    }();
-    const auto found = words.find(codeBytes);
-    return found == words.end() ? nullptr : &found->second;
-}
-
 // The length of an access test the words "[acs word]" write (10 61, the
 // word, a blank), or 0 where the bytes after 10 61 are no such word.
 size_t AccessLength(std::string_view rest) {
@@ -87,7 +68,7 @@ void Segment(Decompile& d, const std::set<size_t>& splits) {
         unit.at = i;
         const std::string_view rest = bytes.substr(i);
         const DisplayCode* code = uint8_t(rest[0]) <= 0x1A ? FindDisplayCode(rest) : nullptr;
-        if (code && code->bytes == "\r\n") {
+        if (code && code->op == Op::LineEnd) {
             unit.lineEnd = true;
             unit.length = 2;
         } else if (code) {
@@ -98,9 +79,9 @@ void Segment(Decompile& d, const std::set<size_t>& splits) {
             case CodeArgs::TwoThenLine: unit.length = std::min(rest.size(), code->bytes.size() + 2); break;
             default: unit.length = std::max<size_t>(1, DisplayCodeLength(*code, rest)); break;
             }
-            if (code->bytes == "\x10\x61" || code->bytes == "\x10\x66")
+            if (code->op == Op::Acs || code->op == Op::Acsfile)
                 if (const size_t n = AccessLength(rest)) unit.length = n;
-            if (code->bytes == "\x0f\x56" && rest.size() >= 2 + kLabelDigits &&
+            if (code->op == Op::Goto && rest.size() >= 2 + kLabelDigits &&
                 std::all_of(rest.begin() + 2, rest.begin() + 2 + kLabelDigits, [](char b) { return IsDigit(b); })) {
                 unit.length = 2 + kLabelDigits;
                 unit.target = std::stoi(std::string(rest.substr(2, kLabelDigits)));
@@ -307,7 +288,7 @@ bool PutSpecial(SourceText& s, const DisplayCode& code, std::string_view unit) {
         }
         return false;
     }
-    if (bytes == "\x17\x74" && args.size() == 3 && at(0) >= 1 && at(0) <= 6 && at(1) >= 1 && at(2) >= 1) {
+    if (code.op == Op::Iftime && args.size() == 3 && at(0) >= 1 && at(0) <= 6 && at(1) >= 1 && at(2) >= 1) {
         static constexpr std::string_view kOperators[] = {"gt", "lt", "eq", "ne", "ge", "le"};
         for (const std::string_view op : kOperators) {
             if (TimeOperator(op) != at(0)) continue;
@@ -318,18 +299,18 @@ bool PutSpecial(SourceText& s, const DisplayCode& code, std::string_view unit) {
         }
         return false;
     }
-    if (bytes == "\x17\x67" && args.size() == 2) {
+    if (code.op == Op::Textsize && args.size() == 2) {
         PutBracket(s, "textsize " + Number(at(0)) + " " + Number(at(1)));
         return true;
     }
-    if (bytes == "\x17\x72" && args.size() == 2) {
+    if (code.op == Op::MenuCmd && args.size() == 2) {
         PutBracket(s, "menu_cmd " + std::to_string(at(0) * 256 + at(1)));
         return true;
     }
-    if ((bytes == "\x17\x0d\x42" || bytes == "\x17\x73") && args.size() == 1 &&
+    if ((code.op == Op::MsgAttr || code.op == Op::Setpriv) && args.size() == 1 &&
         ((at(0) >= 'A' && at(0) <= 'Z') || IsDigit(at(0)))) {
         const char letter = at(0) >= 'A' && at(0) <= 'Z' ? char(at(0) + 32) : char(at(0));
-        PutBracket(s, std::string(bytes == "\x17\x73" ? "setpriv " : "msg_attr ") + letter);
+        PutBracket(s, std::string(code.op == Op::Setpriv ? "setpriv " : "msg_attr ") + letter);
         return true;
     }
     return false;
@@ -339,8 +320,8 @@ void PutCode(SourceText& s, const Decompile& d, const Unit& unit, bool last) {
     const std::string_view bytes = d.bytes.substr(unit.at, unit.length);
     const DisplayCode& code = *unit.code;
     const std::string_view args = bytes.substr(std::min(bytes.size(), code.bytes.size()));
-    if ((code.bytes == "\x10\x61" || code.bytes == "\x10\x66") && unit.length > 2) {
-        PutBracket(s, std::string(code.bytes[1] == 'f' ? "acsfile " : "acs ") +
+    if ((code.op == Op::Acs || code.op == Op::Acsfile) && unit.length > 2) {
+        PutBracket(s, std::string(code.op == Op::Acsfile ? "acsfile " : "acs ") +
                           std::string(bytes.substr(2, bytes.size() - 3)));
         return;
     }
@@ -351,12 +332,11 @@ void PutCode(SourceText& s, const Decompile& d, const Unit& unit, bool last) {
     if (code.args == CodeArgs::Colour && PutColour(s, args, last)) return;
     if (code.args == CodeArgs::Run && args.size() == 2 && PutRun(s, uint8_t(args[0]), uint8_t(args[1]), bytes)) return;
     if (PutSpecial(s, code, bytes)) return;
-    const std::string_view* word = WordFor(code.bytes);
-    if (!word) {
+    if (code.word.empty()) {
         PutLiteral(s, bytes);
         return;
     }
-    std::string inner(*word);
+    std::string inner(code.word);
     switch (code.args) {
     case CodeArgs::None:
     case CodeArgs::Word:

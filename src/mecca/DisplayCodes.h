@@ -19,11 +19,39 @@ enum class CodeArgs : uint8_t {
     TwoThenLine,   // two bytes, then a line
 };
 
+// Every operation of the board's display code, in the order of the code
+// table: the player, the conditions and the listing choose by operation.
+enum class Op : uint8_t {
+    Enter, Ckoff, Ckon, More, Moreon, Bell, Bs, Tab, Lf, Moreoff, Cls, Cr, LineEnd, Run, CtrlZ, Data, Quote, User,
+    City, Date, Usercall, First, Pause, Minutes, Length, Hangup, Remain, Timeoff, Syscall, Netdl, Time, Ansreq,
+    Ansopt, Ul, Dl, Ratio, Flow, Color, Nocolor, Endcolor, Rip, Norip, Endrip, Onexit, Quit, Display, Top, Goto,
+    Menu, Choice, Readln, Store, Open, Sopen, Post, Subdir, Dos, Language, FileTest, LevelAtLeast, LevelAtMost,
+    LevelOrKeyEqual, LevelOrKeyNotEqual, LevelAtLeastElseFile, Acs, Acsfile, Avatar, Colour, Blink, Up, Down, Left,
+    Right, Cleol, Locate, Cleos, Repeatseq, ClearArea, FillArea, Board, FileArea, MessageArea, MessageAreaKind,
+    MessageReading, MessageCount, Net, HelpLevel, LocalOrRemote, ExternalProgram, Chat, Node, Keys, AreaList,
+    Privilege, Expiry, Lastcall, BaudBelow, SysName, SysopName, Response, FileCarea, FileCname, FileDarea,
+    FileSarea, Sysopbell, Lastuser, MsgCarea, MsgCname, MsgDarea, MsgSarea, MsgCmsg, MsgHmsg, MsgNummsg,
+    FullScreenEditor, Iffsr, MsgAttr, MsgNonew, MsgNoread, MsgNomsgs, MsgNext, MsgPrior, MsgLocal, MsgEcho,
+    MsgMatrix, MsgConf, MsgFileattach, Netcredit, Netdebit, Netbalance, Phone, Realname, Col80, Tagged, Iftask,
+    Iflang, ChatAvail, ChatNotavail, Ibmchars, Ifentered, Filenew, NoKeypress, Hotkeys, Novice, Regular, Expert,
+    Hotflash, Ifexist, Islocal, Isremote, NodeNum, NodeOnline, NodeAvail, NodeDisplay, Ifkey, Ifnotkey, Keyon,
+    Keyoff, Maxed, Permanent, Notontoday, Incity, Nostacked, Iftime, Xpirein, Riphasfile, PrivAbbrev, PrivDesc,
+    PrivKey, PrivLevel, PrivUp, PrivDown, ExpiryDate, ExpiryTime, Exit, Link, Log, Write, Mex, Apb, KeyPoke,
+    Ripsend, Ripdisplay, XternChain, XternDos, XternErlvl, XternRun, MenuCmd, Delete, Download, Menupath, Rippath,
+    Tune, TagWrite, TagRead, Setpriv, KeyToggle, Textsize, MsgCheckmail, Newfiles, LeaveComment, AlistFile,
+    AlistMsg, WhoIsOn, ClearStacked, Count,
+};
+
 struct DisplayCode {
+    Op op;
     std::string_view bytes;  // the code itself: one to four bytes
     CodeArgs args;
-    std::string_view name;
+    std::string_view name;  // the listing's text, and nothing else
+    std::string_view word;  // the source word that writes exactly these bytes alone, or ""
 };
+
+// The table's row of an operation.
+const DisplayCode& CodeOf(Op op);
 
 // The code at the start of bytes (longest match), or nullptr where the
 // first byte is plain text (or a code the board ignores).

@@ -67,7 +67,7 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     case CodeArgs::Run: return "run of " + std::to_string(at(1)) + " \"" + Printable(args.substr(0, 1)) + "\"";
     case CodeArgs::TwoBytes: return name + " " + std::to_string(at(0)) + " " + std::to_string(at(1));
     case CodeArgs::ThreeBytes:
-        if (code.name == "iftime") {
+        if (code.op == Op::Iftime) {
             char time[16];
             std::snprintf(time, sizeof time, "%d:%02d", int(at(1)) - 1, int(at(2)) - 1);
             return name + " " + (at(0) <= 6 ? kTimeOperators[at(0)] : "?") + " " + time;
