@@ -252,3 +252,22 @@ TEST(MeccaProgram, MessagesCarryNoControlBytes) {
                                " --list x.bbs >/dev/full 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
+
+// --from-ansi: FILE.mec beside each .ans (.ans assumed), never over an
+// existing source unless -o names it; the warnings name the file.
+TEST(MeccaProgram, FromAnsiBesideEachFile) {
+    TempDir dir;
+    WriteFile(dir.File("logo.ans"), "\x1b[1;33mLOGO\x1b[0m\r\n");
+    Result r = Mecca(dir.path, "--from-ansi logo");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("logo.mec")), "[yellow]LOGO\r\n");
+    r = Mecca(dir.path, "--from-ansi logo.ans");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "logo.ans: error: logo.mec exists: not replaced (name it with -o to replace it)\n");
+    WriteFile(dir.File("art.ans"), "a\x16\x01\x1e" "b");
+    r = Mecca(dir.path, "--from-ansi -o art.mec art");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "art.ans: warning: row 1, column 2: byte 16 is an AVATAR code to the board, shown as the board "
+                     "shows the raw file\n");
+    EXPECT_EQ(Mecca(dir.path, "art.mec").status, 0);
+}

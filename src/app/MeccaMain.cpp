@@ -20,6 +20,7 @@
 #include "host/Process.h"
 #include "mecca/Compiler.h"
 #include "mecca/Decompiler.h"
+#include "mecca/FromAnsi.h"
 #include "mecca/Listing.h"
 
 namespace {
@@ -31,6 +32,7 @@ const char kUsage[] =
     "usage: tallowmire-mecca [-t] [-o OUT] FILE...\n"
     "       tallowmire-mecca SOURCE.mec OUTPUT.bbs\n"
     "       tallowmire-mecca --decompile [-o OUT] FILE...\n"
+    "       tallowmire-mecca --from-ansi [-o OUT] FILE...\n"
     "       tallowmire-mecca --list FILE...\n"
     "Compiles each MECCA source FILE (.mec assumed) to FILE.bbs beside it. A\n"
     "folder stands for every .mec in it and below; * and ? match in a folder,\n"
@@ -40,13 +42,15 @@ const char kUsage[] =
     "  --decompile  turn each display FILE (.bbs assumed) back into FILE.mec, a\n"
     "               source that compiles to the same bytes; an existing .mec is\n"
     "               replaced only where -o names it\n"
+    "  --from-ansi  turn each ANSI art FILE (.ans assumed) into FILE.mec, a source\n"
+    "               that shows the caller what the raw art shows\n"
     "  --list       show each .bbs (or .mec, compiled in memory; .mec assumed)\n"
     "               one code a line\n"
     "  --           the words after it are file names\n"
     "  --help       show this text\n"
     "  --version    show the version\n";
 
-enum class Mode { Compile, Decompile, List };
+enum class Mode { Compile, Decompile, FromAnsi, List };
 
 struct Options {
     Mode mode = Mode::Compile;
@@ -99,6 +103,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
             return kExitUsage;
         } else if (arg == "-t") o.newerOnly = true;
         else if (arg == "--decompile") o.mode = Mode::Decompile;
+        else if (arg == "--from-ansi") o.mode = Mode::FromAnsi;
         else if (arg == "--list") o.mode = Mode::List;
         else if (arg == "-o") {
             if (i + 1 >= argc) return UsageError("-o needs a file or folder");
@@ -240,8 +245,9 @@ bool CompileOne(MeccaRun& run, const Options& o, const Input& input, size_t inpu
     return true;
 }
 
-// Decompiles one display file; false when it could not.
-bool DecompileOne(const Options& o, const Input& input, size_t inputs) {
+// Writes one display file (decompiled) or ANSI art (converted) as a MECCA
+// source; false when it could not.
+bool WriteSourceOne(const Options& o, const Input& input, size_t inputs) {
     std::string bytes;
     if (!ReadRegularFile(input.host, bytes)) {
         NotFound(input);
@@ -250,15 +256,21 @@ bool DecompileOne(const Options& o, const Input& input, size_t inputs) {
     const std::string output = OutputOf(o, input, inputs, ".mec");
     const std::string shown = o.output.empty() ? WithExtension(input.name, ".mec") : output;
     if (SameFile(input.host, output)) {
-        FileError(input.name, "cannot decompile " + input.name + " to itself");
+        FileError(input.name, "cannot write " + input.name + " over itself");
         return false;
     }
     std::string source;
-    try {
-        source = DecompileDisplay(bytes);
-    } catch (const DecompileRefused& refused) {
-        FileError(input.name, refused.what());
-        return false;
+    if (o.mode == Mode::FromAnsi) {
+        ConvertedArt art = ConvertAnsi(bytes);
+        for (const std::string& warning : art.warnings) Report(MeccaMessage{input.name, 0, false, warning});
+        source = std::move(art.source);
+    } else {
+        try {
+            source = DecompileDisplay(bytes);
+        } catch (const DecompileRefused& refused) {
+            FileError(input.name, refused.what());
+            return false;
+        }
     }
     const std::string why = ReplaceFile(output, source, !o.output.empty());
     if (why == "exists") {
@@ -310,7 +322,7 @@ bool OutputFolderUsable(const Options& o, size_t inputs) {
 int Mecca(int argc, char** argv) {
     Options o;
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
-    const std::string extension = o.mode == Mode::Decompile ? ".bbs" : ".mec";
+    const std::string extension = o.mode == Mode::Decompile ? ".bbs" : o.mode == Mode::FromAnsi ? ".ans" : ".mec";
     std::vector<Input> inputs;
     bool clean = ExpandNames(o, extension, inputs);
     if (!OutputFolderUsable(o, inputs.size())) return kExitErrors;
@@ -319,7 +331,8 @@ int Mecca(int argc, char** argv) {
         bool done = false;
         switch (o.mode) {
         case Mode::Compile: done = CompileOne(run, o, input, inputs.size()); break;
-        case Mode::Decompile: done = DecompileOne(o, input, inputs.size()); break;
+        case Mode::Decompile:
+        case Mode::FromAnsi: done = WriteSourceOne(o, input, inputs.size()); break;
         case Mode::List: done = ListOne(input); break;
         }
         clean = done && clean;

@@ -1,0 +1,129 @@
+// ANSI art into MECCA: the source compiles clean, and played to the sample
+// caller it shows exactly what the raw art shows, cell for cell.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "board/DisplayFiles.h"
+#include "board/Player.h"
+#include "mecca/Compiler.h"
+#include "mecca/FromAnsi.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+Console Played(const std::string& path) {
+    DisplayFile file;
+    std::string why;
+    EXPECT_TRUE(LoadDisplayFile(path, file, why)) << why;
+    for (const MeccaMessage& m : file.messages) ADD_FAILURE() << FormatMessage(m);
+    Console console;
+    BoardOptions options;
+    ParseMoment("2026-12-22 13:45:07", options.caller.now);
+    PlayDisplay(console, file, options);
+    return console;
+}
+
+// What the caller sees of the raw art and of its source, cell for cell: the
+// character and background of every cell, the foreground and blink of every
+// cell that shows a character.
+ConvertedArt ConvertAndCompare(const std::string& art) {
+    TempDir dir;
+    WriteFile(dir.File("art.ans"), art);
+    ConvertedArt converted = ConvertAnsi(art);
+    WriteFile(dir.File("art.mec"), converted.source);
+    const Console raw = Played(dir.File("art.ans")), source = Played(dir.File("art.mec"));
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            const Cell& a = CellAt(raw, row, column);
+            const Cell& b = CellAt(source, row, column);
+            if (a.ch != b.ch || a.bg % 8 != b.bg % 8 || (a.ch != ' ' && a.fg != b.fg)) {
+                ADD_FAILURE() << "row " << row << ", column " << column << ": raw '" << a.ch << "' " << int(a.fg) << "/"
+                              << int(a.bg) << ", source '" << b.ch << "' " << int(b.fg) << "/" << int(b.bg)
+                              << "\nsource: " << converted.source;
+                return converted;
+            }
+        }
+    return converted;
+}
+
+std::string Sauce(int width, int comments, bool ice) {
+    std::string record = "SAUCE00" + std::string(35, ' ') + std::string(20, ' ') + std::string(20, ' ') + "20261225";
+    record += std::string(4, '\0');
+    record += char(1);  // character
+    record += char(1);  // ANSI
+    record += char(width & 0xFF);
+    record += char(width >> 8);
+    record += std::string(6, '\0');
+    record += char(comments);
+    record += char(ice ? 1 : 0);
+    record += std::string(22, '\0');
+    return record;
+}
+
+}  // namespace
+
+TEST(FromAnsi, ArtShowsAsTheRawFileShows) {
+    const struct {
+        const char* name;
+        std::string art;
+    } cases[] = {
+        {"drawn top to bottom", "\x1b[0;1;33mHello \x1b[44mWorld\x1b[0m\r\n\x1b[31mred [x] \x1b[1;5;37;41mX\x1b[0m\r\nplain"},
+        {"drawn with cursor moves and saved positions",
+         "\x1b[2J\x1b[5;10HA\x1b[s\x1b[1;1H\x1b[32mB\x1b[uC\x1b[3CD\x1b[10;70H\x1b[45m  \x1b[2AE\x1b[0m"},
+        {"a row of exactly 80 columns, then CR LF", std::string(40, '=') + std::string(40, '\xc4') + "\r\nnext\r\n"},
+        {"rows joined by the wrap", std::string(200, ' ') + std::string(200, '\xdb') + "end"},
+        {"a clear screen in a colour", "\x1b[44m\x1b[2J\x1b[33mon blue\x1b[0m"},
+        {"tabs, a BS and bare LFs", "a\tb\tc\x08X\ndone\n"},
+        {"a form feed clears in cyan", "old text\x0cnew"},
+        {"erase to the end of the line", "\x1b[41mabc\x1b[K\x1b[0m\r\nnext"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvertAndCompare(c.art);
+    }
+}
+
+// Art of 60 rows scrolls past the caller's 25, More prompts and all, as the
+// raw file does.
+TEST(FromAnsi, ArtTallerThanTheScreen) {
+    std::string art;
+    for (int row = 1; row <= 60; ++row)
+        art += "\x1b[" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) + "\x1b[4" + std::to_string(row % 8) +
+               "m  \x1b[0m\r\n";
+    ConvertAndCompare(art);
+}
+
+// The SAUCE record and its comments are not shown; its width and iCE flag
+// are said; the source clears where the art clears.
+TEST(FromAnsi, SauceAndWarnings) {
+    const std::string art = "\x1b[2J\x1b[5;37;44mice\x1b[0m\r\n";
+    const std::string file = art + "\x1a" + "COMNT" + std::string(64, 'c') + Sauce(160, 1, true);
+    const ConvertedArt converted = ConvertAndCompare(file);
+    EXPECT_EQ(converted.source.rfind("[cls]", 0), 0u) << converted.source;
+    EXPECT_EQ(converted.source.find("SAUCE"), std::string::npos);
+    EXPECT_EQ(converted.source.find("ccc"), std::string::npos);
+    ASSERT_EQ(converted.warnings.size(), 2u);
+    EXPECT_NE(converted.warnings[0].find("160 columns wide"), std::string::npos);
+    EXPECT_NE(converted.warnings[1].find("iCE"), std::string::npos);
+    // Worked out by hand: a colour word only where the colour changes.
+    EXPECT_EQ(ConvertAnsi("\x1b[1;31mAB\x1b[44mC[\x1b[0m  \r\n").source, "[lightred]AB[lightred on blue]C[[\r\n");
+}
+
+// Random art of the sequences art files use, drawn downwards (as the board's
+// More prompts count it; art that moves the cursor up or to a row of its
+// own gets its More prompts elsewhere on the board than in any source).
+TEST(FromAnsi, RandomArtShowsAsTheRawFileShows) {
+    std::mt19937 random(25122026);
+    const char* pieces[] = {"\x1b[0m", "\x1b[1m", "\x1b[5m", "\x1b[31m", "\x1b[44m", "\x1b[1;33;42m", "\x1b[2J", "\x1b[K",
+                            "\x1b[3C", "\x1b[B", "\x1b[10D", "\r\n", "\r", "\n", "\t", "text", "[",
+                            "\xdb\xdb\xdb\xdb\xdb", "  ", "\xc4", "\x1b[0J", "\x1b[1K", "\x08", "\x1b[22m",
+                            "\x1b[2K", "\x0c"};
+    for (int n = 0; n < 1000; ++n) {
+        std::string art;
+        for (int i = int(random() % 60); i > 0; --i) art += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(::testing::PrintToString(art));
+        ConvertAndCompare(art);
+        if (HasFailure()) break;
+    }
+}
