@@ -122,9 +122,15 @@ TEST_F(TerminalTest, ErrorScreenStaysWithTheShellBelowIt) {
 TEST_F(TerminalTest, SmallTerminalShowsTheSizeNeededUntilResized) {
     Tmux t(Command(), 60, 20);
     ASSERT_TRUE(t.WaitFor("needs a terminal of at least 80x24"));
-    std::string notice = t.Capture();
-    std::erase(notice, '\n');
-    EXPECT_NE(notice.find("this one is 60x20"), std::string::npos) << notice;
+    // Wrapped at words: the lines joined again with blanks.
+    std::string notice;
+    for (int row = 1; row <= 3; ++row) {
+        std::string line = t.Line(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        notice += (row > 1 ? " " : "") + line;
+    }
+    EXPECT_NE(notice.find("Tallowmire needs a terminal of at least 80x24; this one is 60x20. Please enlarge it."),
+              std::string::npos) << notice;
     t.Resize(80, 25);
     ASSERT_TRUE(t.WaitFor("Press [ANY] to Continue"));
     EXPECT_EQ(At(t, 8, 30, 15), "Tallowmire 1.01");
@@ -201,6 +207,26 @@ TEST_F(TerminalTest, PreviewWaitsAtEnterAndKeepsThePrompt) {
     EXPECT_EQ(t.Line(3).substr(0, 24), "Press ENTER to continue ");
     EXPECT_NE(t.Capture(true).find("\x1b[92m\x1b[41mPress ENTER to continue"), std::string::npos) << t.Capture(true);
     EXPECT_EQ(t.Line(4).substr(0, 5), "after");
+}
+
+// The caller's screen has 25 rows: a terminal of 24 shows the preview's
+// notice until it is large enough; Ctrl-C and q leave it with status 0.
+TEST_F(TerminalTest, PreviewNeedsTheCallersWholeScreen) {
+    WriteFile(dir.File("b.mec"), "Top line\r\n[enter]\r\nafter\r\n");
+    Tmux t(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60", 80, 24);
+    ASSERT_TRUE(t.WaitFor("tallowmire-preview needs a terminal of at least 80x25; this one is 80x24"));
+    t.Resize(80, 25);
+    ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
+    EXPECT_EQ(t.Line(1).substr(0, 8), "Top line");
+    t.Keys("C-c");
+    ASSERT_TRUE(t.WaitFor("status="));
+    EXPECT_NE(t.Joined().find("status=0"), std::string::npos) << t.Joined();
+
+    Tmux q(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(q.WaitFor("Press ENTER to continue"));
+    q.Literal("q");
+    ASSERT_TRUE(q.WaitFor("status="));
+    EXPECT_NE(q.Joined().find("status=0"), std::string::npos) << q.Joined();
 }
 
 // Interactively the preview waits where the board waits and takes real

@@ -215,6 +215,7 @@ int Preview(int argc, char** argv) {
     o.board.interactive = true;
     try {
         TerminalOpen(console);
+        TerminalNeedsFullScreen("tallowmire-preview");
         TerminalTakeInterruptAsKey();
         if (o.intro && !ShowIntro(console, file, o.board.caller)) throw PreviewLeft{};
         shown = PlayDisplay(console, file, o.board);

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "base/Cp437.h"
 
@@ -148,15 +149,30 @@ void ClearTerminal() {
     screen.shown.fill(screen.backColourErase ? ShownCell{} : ShownCell{U'\0', 255, 255});
 }
 
-// The size needed, in lines that fit the terminal's width.
+// The size needed, wrapped at words into lines that fit the terminal's width.
 void ShowSizeNotice() {
     ClearTerminal();
-    const std::string notice = "Tallowmire needs a terminal of at least 80x24; this one is " +
-                               std::to_string(screen.terminalColumns) + "x" + std::to_string(screen.terminalRows) +
-                               ". Please enlarge it.";
+    std::string notice = screen.program + " needs a terminal of at least 80x" + std::to_string(screen.minimumRows) +
+                         "; this one is " + std::to_string(screen.terminalColumns) + "x" +
+                         std::to_string(screen.terminalRows);
+    if (screen.program == "Tallowmire") notice += ". Please enlarge it.";
     const size_t width = size_t(std::max(screen.terminalColumns, 1));
-    for (size_t at = 0, row = 1; at < notice.size() && int(row) <= screen.terminalRows; at += width, ++row)
-        screen.out += "\x1b[" + std::to_string(row) + ";1H" + notice.substr(at, width);
+    std::vector<std::string> lines(1);
+    for (size_t at = 0; at < notice.size();) {
+        size_t end = notice.find(' ', at);
+        if (end == std::string::npos) end = notice.size();
+        std::string word = notice.substr(at, end - at);
+        at = end + 1;
+        for (; word.size() > width; word.erase(0, width)) {  // a word wider than the terminal is cut
+            if (!lines.back().empty()) lines.emplace_back();
+            lines.back() = word.substr(0, width);
+            lines.emplace_back();
+        }
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+    }
+    for (size_t row = 1; row <= lines.size() && int(row) <= screen.terminalRows; ++row)
+        screen.out += "\x1b[" + std::to_string(row) + ";1H" + lines[row - 1];
     screen.row = screen.column = 0;
     screen.shown.fill(ShownCell{U'\0', 255, 255});
     WriteOut();
@@ -303,7 +319,7 @@ void Present(Console& console) {
 
 void CheckSize() {
     ReadTerminalSize();
-    screen.tooSmall = screen.terminalRows < kRows - 1 || screen.terminalColumns < kColumns;
+    screen.tooSmall = screen.terminalRows < screen.minimumRows || screen.terminalColumns < kColumns;
     screen.needsFullRepaint = true;
 }
 

@@ -26,6 +26,8 @@ struct ScreenState {
     bool canBlink = false;
     bool backColourErase = false;
     bool tooSmall = false;
+    int minimumRows = kRows - 1;            // the writer makes do with 24 rows; the preview needs 25
+    std::string program = "Tallowmire";     // who the size notice speaks for
     int terminalRows = kRows, terminalColumns = kColumns;
     // On a terminal of 24 rows one blank row of the model is left out of the
     // view (0: none). It stays the same while it stays blank.

@@ -198,7 +198,7 @@ bool TakeKey(Console& console) {
         const size_t used = DecodeKey(terminal.input, !EscapeTimeUp(), screen.utf8, key);
         if (used == 0) return false;  // the start of a sequence: its rest may be on the way
         terminal.input.erase(0, used);
-        if (key.empty() || screen.tooSmall) continue;
+        if (key.empty() || (screen.tooSmall && key != "\x03")) continue;  // Ctrl-C still leaves the preview
         console.keys.push_back(std::move(key));
         return true;
     }
@@ -232,6 +232,12 @@ void EndCurses() {
 }
 
 }  // namespace
+
+void TerminalNeedsFullScreen(const char* program) {
+    screen.minimumRows = kRows;
+    screen.program = program;
+    CheckSize();
+}
 
 void TerminalTakeInterruptAsKey() {
     termios modes{};

@@ -13,3 +13,6 @@ void TerminalAbandon();
 // From now on Ctrl-C typed at the terminal is a key (byte 03), not a
 // signal; a SIGINT sent to the program still ends it.
 void TerminalTakeInterruptAsKey();
+// The whole caller's screen of 25 rows is needed: a smaller terminal shows
+// the program's notice until it is large enough.
+void TerminalNeedsFullScreen(const char* program);
