@@ -370,6 +370,22 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
     EXPECT_EQ(run("--check -- " + ShellQuote(dir.File("clean")), out), 0) << out;
 }
 
+// Into a pipe the preview writes what the board sends the caller; that file
+// played again shows the same screen, and the preview's words go elsewhere.
+TEST(PreviewCommand, IntoAPipeTheBytesTheCallerIsSent) {
+    TempDir dir;
+    WriteFile(dir.File("s.mec"), "[cls][yellow on blue]Hello [user]\r\n[locate 5 10][lightred]there[yelow]\r\n");
+    const std::string preview = ShellQuote(kPreview);
+    const int status = system(("cd " + ShellQuote(dir.path) + " && " + preview + " s.mec > s.ans 2> err").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // the source has an error, said on standard error
+    EXPECT_NE(ReadFile(dir.File("err")).find("s.mec:2: error: Undefined symbol: `yelow'"), std::string::npos);
+    const std::string sent = ReadFile(dir.File("s.ans"));
+    EXPECT_NE(sent.find("\x1b[1;33;44mHello Robert Sample"), std::string::npos) << sent;
+    ASSERT_EQ(system(("cd " + ShellQuote(dir.path) + " && " + preview + " --png a.png s.mec 2>/dev/null; " + preview +
+                      " --png b.png s.ans").c_str()), 0);
+    EXPECT_EQ(ReadFile(dir.File("a.png")), ReadFile(dir.File("b.png")));
+}
+
 // With the board's folder given, no name a display gives leads out of it:
 // rooted, with a drive, with backslashes, or through a link.
 TEST(PreviewCommand, TheBoardsFolderHolds) {

@@ -39,6 +39,8 @@ const char kUsage[] =
     "  --check             only check a .mec: one FILE:LINE: message line each\n"
     "  --intro             first say what follows and how to leave it\n"
     "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
+    "When standard output is no terminal, the bytes the board sends the caller go\n"
+    "there (FILE > FILE.ans keeps them), the waits answered as for --png.\n"
     "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
     "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
     "                      clerk asstsysop sysop hidden (default normal)\n"
@@ -155,6 +157,29 @@ int ParseArguments(int argc, char** argv, Options& o) {
     return -1;
 }
 
+// Standard output is no terminal: the bytes the board sends the caller go
+// there (for a .ans to keep, or a pager), the waits answered as for --png;
+// every message of the preview's own goes to standard error.
+int IntoPipe(const DisplayFile& file, Options& o) {
+    Console console;
+    o.board.keepSent = true;
+    PlayResult shown = PlayDisplay(console, file, o.board);
+    for (const char* start : {"\x1b]", "\x1bP", "\x1b_", "\x1b^"})
+        if (shown.sent.find(start) != std::string::npos) {
+            shown.notes.push_back(file.name + " sends a sequence that acts on the terminal beyond the caller's screen "
+                                  "(a window title, the clipboard)");
+            break;
+        }
+    if (!WriteAll(STDOUT_FILENO, shown.sent.data(), shown.sent.size())) {
+        std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
+        return kExitProblem;
+    }
+    for (const std::string& note : shown.notes)
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+    for (const MeccaMessage& m : file.messages) std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
+    return file.messages.empty() ? 0 : kExitProblem;
+}
+
 // The words before a first run's preview: what the screen shows and how to
 // leave it, for a few seconds or until a key. False when the key leaves.
 bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) {
@@ -207,8 +232,9 @@ int Preview(int argc, char** argv) {
         }
         return Report(file, shown);
     }
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "tallowmire-preview: standard input and output must be a terminal (or use --png or --check)\n");
+    if (!isatty(STDOUT_FILENO)) return IntoPipe(file, o);
+    if (!isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "tallowmire-preview: standard input must be a terminal when standard output is one\n");
         return kExitUsage;
     }
     PlayResult shown;

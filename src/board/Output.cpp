@@ -54,6 +54,7 @@ void Stop(Board& b, const std::string& note) {
 void Send(Board& b, const std::string& bytes) {
     b.sent += bytes.size();
     if (b.sent > kSendLimit) return Stop(b, "the display ends after " + std::to_string(kSendLimit) + " bytes sent");
+    if (b.options.keepSent) b.result.sent += bytes;
     BoardReceive(b.screen, bytes);
 }
 

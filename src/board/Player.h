@@ -15,6 +15,7 @@ struct BoardOptions {
     std::string keys;         // what the caller types at waits, in order; "|" is Enter
     std::string root;         // the board's folder for display names; "" to search
     bool interactive = false; // when the keys run out, real keys from the console
+    bool keepSent = false;    // keep the bytes the board sends the caller
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or
@@ -24,6 +25,7 @@ struct PreviewLeft {};
 struct PlayResult {
     std::vector<std::string> notes;  // one line each: what the preview could not show, and why it stopped
     bool waiting = false;            // it ended where the board waits for a key nobody typed
+    std::string sent;                // what the board sent the caller, when asked to keep it
 };
 
 // Plays first on the console's cells as the caller's screen, from a clear
