@@ -223,8 +223,11 @@ TEST_F(TerminalTest, ACompilerThatSwitchesCharacterSetsLeavesAPlainClosingScreen
     EXPECT_EQ(t.Query("#{mouse_any_flag}"), "0");
     EXPECT_EQ(t.Query("#{scroll_region_upper},#{scroll_region_lower}"), "0,24");
     EXPECT_EQ(t.Query("#{keypad_cursor_flag}"), "0");
-    // The kept screen is on the terminal's own background, not black.
-    EXPECT_EQ(t.Capture(true).find("[40m"), std::string::npos) << t.Capture(true);
+    // The kept screen keeps its black on a terminal of any background: black
+    // written as black, each row whole, the colours reset before its line end.
+    const std::string kept = t.Capture(true);
+    EXPECT_NE(kept.find("\x1b[40m"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("\x1b[49m                 \x1b[94mThanks"), std::string::npos) << kept;
 }
 
 TEST_F(TerminalTest, TheCompilerGetsDefaultSignalsAndEndsWithTheProgram) {
@@ -318,7 +321,7 @@ TEST_F(TerminalTest, ConfigurationAndHeaderMustBeRegularFiles) {
         ASSERT_EQ(made, 0);
         Tmux t(Command());
         ASSERT_TRUE(t.WaitFor("status=1", 5)) << t.Capture();
-        EXPECT_EQ(t.Line(1), "Tallowmire has detected an error!");
+        EXPECT_EQ(Trimmed(t.Line(1)), "Tallowmire has detected an error!");
         rmdir(config.c_str());
     }
     std::remove(config.c_str());
@@ -329,7 +332,7 @@ TEST_F(TerminalTest, ConfigurationAndHeaderMustBeRegularFiles) {
     PastTitle(t);
     t.Type("c:\\max\\zero.mec\r\rn7\r1\r7\rn");
     ASSERT_TRUE(t.WaitFor("status=1", 5)) << t.Capture();
-    EXPECT_EQ(t.Line(1), "Tallowmire has detected an error!");
+    EXPECT_EQ(Trimmed(t.Line(1)), "Tallowmire has detected an error!");
 }
 
 TEST_F(TerminalTest, ClosedStandardDescriptorsAreNeverTheBulletin) {
@@ -361,6 +364,25 @@ TEST(Pty, ALateAnswerToTheGraphicsQueryIsNoKeys) {
     pty.Write("Q\r");  // the field is empty: Q alone quits
     EXPECT_EQ(pty.Wait(), 0);
     EXPECT_NE(pty.seen.find("Thanks for using"), std::string::npos);
+}
+
+// A terminal that answers as tmux does (over ssh, with TERM=xterm-256color
+// and no TMUX) gets no graphics query, which tmux would make its pane title.
+TEST(Pty, NoGraphicsQueryWhereTheAnswersShowAMultiplexer) {
+    TempDir dir;
+    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    Pty pty("env -u TMUX -u STY TERM=xterm-256color TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " " + ShellQuote(kBinary));
+    ASSERT_TRUE(pty.WaitFor("\x1b[c"));
+    EXPECT_NE(pty.seen.find("\x1b[>0q\x1b[>c"), std::string::npos) << ::testing::PrintToString(pty.seen);
+    pty.Write("\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c");
+    ASSERT_TRUE(pty.WaitFor("Continue"));
+    EXPECT_EQ(pty.seen.find("\x1b_"), std::string::npos) << ::testing::PrintToString(pty.seen);
+    pty.Write("x");
+    pty.Drain(0.2);
+    pty.Write("y");
+    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    pty.Write("Q\r");
+    EXPECT_EQ(pty.Wait(), 0);
 }
 
 // A shrink, a restore and a key in one burst, ten times: no resize is lost,

@@ -54,6 +54,7 @@ TEST(KeyDecoder, KeysFromTerminalBytes) {
         {"\x1b[?1;2c", {"-"}},
         {"\x1b[?62;4;22cx", {"-", "x"}},
         {"\x1b_Gi=31;OK\x1b\\y", {"-", "y"}},
+        {"\x1bP>|tmux 3.3a\x1b\\\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b]11;rgb:0/0/0\az", {"-", "-", "-", "z"}},  // late replies
         {"\x1b_x\x1b]", {Extended(0), "x", Extended(0)}},  // Alt-_ and Alt-] are keys
         // UTF-8: characters with a code-page-437 byte, others, and bytes that are no UTF-8.
         {"\xc3\xa9\xe2\x95\x94\xe4\xb8\xad", {"\x82", "\xC9", Extended(0)}},

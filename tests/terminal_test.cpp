@@ -106,9 +106,9 @@ TEST_F(TerminalTest, ErrorScreenStaysWithTheShellBelowIt) {
     Tmux t("cd / && TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.File("nowhere")) + " " + ShellQuote(kBinary) +
            "; echo status=$?; sleep 60");
     ASSERT_TRUE(t.WaitFor("status="));
-    EXPECT_EQ(t.Line(1), "Tallowmire has detected an error!");
-    EXPECT_EQ(t.Line(3), "Command Line:");
-    EXPECT_EQ(t.Line(9), "    trevolt.exe trevolt.cfg");
+    EXPECT_EQ(Trimmed(t.Line(1)), "Tallowmire has detected an error!");
+    EXPECT_EQ(Trimmed(t.Line(3)), "Command Line:");
+    EXPECT_EQ(Trimmed(t.Line(9)), "    trevolt.exe trevolt.cfg");
     // Below it: the cause, with the DOS and the host path, and how to begin.
     const std::string host = dir.File("nowhere") + "/max/trevolt/trevolt.cfg";
     EXPECT_NE(t.Joined().find("\ntallowmire: cannot open the configuration c:\\max\\trevolt\\trevolt.cfg (" + host +
@@ -518,10 +518,11 @@ TEST_F(TerminalTest, KeyStormsNeverReachTheFieldsOrTheFile) {
 }
 
 TEST_F(TerminalTest, PlainLocaleAndEightColourTerminalsStillShowTheFrame) {
-    // LANG=C: the line-drawing set instead of UTF-8; TERM=screen: 8 colours, bright shown bold.
+    // LANG=C: the line-drawing set instead of UTF-8; TERM=screen: 8 colours in
+    // terminfo, and bright still goes out as 90-97, never as bold.
     Tmux t(Command("LANG=C LC_ALL=C TERM=screen "));
     PastTitle(t);
-    EXPECT_NE(t.Capture(true).find("\x1b[1m\x1b[33m\x1b[40mEnter FULL path"), std::string::npos) << t.Capture(true);
+    EXPECT_NE(t.Capture(true).find("\x1b[93m\x1b[40mEnter FULL path"), std::string::npos) << t.Capture(true);
     t.Type("c:\\max\\plain.mec\r\rn7\r4\r7\rn");
     ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
     // tmux keeps line-drawing cells as their letters and shows them with the set switched in.
@@ -585,7 +586,7 @@ TEST_F(TerminalTest, AConfigurationWithLfLineEndsIsNamedAsSuch) {
     WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\nC:\\MAX\\HEADER.MEC\n0\ntrue\nend\n");
     Tmux t(Command());
     ASSERT_TRUE(t.WaitFor("status=1"));
-    EXPECT_EQ(t.Line(1), "Tallowmire has detected an error!");
+    EXPECT_EQ(Trimmed(t.Line(1)), "Tallowmire has detected an error!");
     const std::string pane = t.Joined();
     EXPECT_NE(pane.find("tallowmire: input past the end of the configuration c:\\max\\trevolt\\trevolt.cfg ("), std::string::npos)
         << pane;

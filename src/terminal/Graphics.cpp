@@ -66,6 +66,22 @@ bool HasSixelAttribute(const std::string& answers) {
     return false;
 }
 
+// The DA1 answer came: the terminal answers queries.
+bool HasDeviceAttributes(const std::string& answers) {
+    const size_t da = answers.find("\x1b[?");
+    return da != std::string::npos && answers.find('c', da) != std::string::npos;
+}
+
+// tmux or GNU screen by their own answers: XTVERSION "tmux ...", or DA2 84
+// (tmux) or 83 (screen).
+bool MultiplexerAnswered(const std::string& answers) {
+    if (answers.find("\x1bP>|tmux") != std::string::npos) return true;
+    const size_t da2 = answers.find("\x1b[>");
+    if (da2 == std::string::npos) return false;
+    const int kind = std::atoi(answers.c_str() + da2 + 3);
+    return kind == 84 || kind == 83;
+}
+
 // Inside tmux or GNU screen a kitty query would become the window title,
 // and neither passes pictures on.
 bool InMultiplexer() {
@@ -89,11 +105,19 @@ GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead) {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(inFd, TCSANOW, &raw);
-    // The kitty query first: terminals answer in order, and all answer DA1.
-    const std::string query = std::string(InMultiplexer() ? "" : "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\") + "\x1b[c";
-    ssize_t ignored = write(outFd, query.data(), query.size());
+    // First what the terminal is (XTVERSION, DA2), then DA1, which every
+    // terminal answers, in order. Only where the answers show no multiplexer
+    // (they cross ssh, where TMUX and TERM may not) the kitty query, which a
+    // multiplexer would make its window title.
+    const std::string first = "\x1b[>0q\x1b[>c\x1b[c";
+    ssize_t ignored = write(outFd, first.data(), first.size());
+    std::string answers = ReadAnswers(inFd, 300);
+    if (HasDeviceAttributes(answers) && !InMultiplexer() && !MultiplexerAnswered(answers)) {
+        const std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+        ignored = write(outFd, query.data(), query.size());
+        answers += ReadAnswers(inFd, 300);
+    }
     (void)ignored;
-    const std::string answers = ReadAnswers(inFd, 300);
     tcsetattr(inFd, TCSANOW, &saved);
     typedAhead = answers;  // the key decoder drops the answers in it, and any that come late
     if (answers.find("\x1b_Gi=31;OK") != std::string::npos) return GraphicsProtocol::Kitty;

@@ -74,14 +74,17 @@ int Utf8Length(const std::string& bytes, size_t at, char32_t& ch) {
     return length;
 }
 
-// The kitty graphics reply, an APC string "ESC _ G ... ESC \\": its length,
-// 0 while it may still be coming, -1 when these bytes are none (after 256
-// bytes without its end, it is typing that began with Alt-_).
-long KittyReplyLength(const std::string& bytes, bool moreMayCome) {
+// A terminal's string reply (DCS "ESC P", OSC "ESC ]", APC "ESC _", PM
+// "ESC ^", ended by ESC \\, or BEL for OSC): its length, 0 while it may still
+// be coming, -1 when these bytes are none (after 256 bytes without its end,
+// it is typing that began with Alt and that letter).
+long StringReplyLength(const std::string& bytes, bool moreMayCome) {
     if (bytes.size() < 3) return moreMayCome ? 0 : -1;
-    if (bytes[2] != 'G') return -1;
-    for (size_t i = 3; i < bytes.size() && i < 256; ++i)
+    const bool osc = bytes[1] == ']';
+    for (size_t i = 2; i < bytes.size() && i < 256; ++i) {
+        if (osc && bytes[i] == '\a') return long(i + 1);
         if (bytes[i] == '\x1b') return i + 1 < bytes.size() ? (bytes[i + 1] == '\\' ? long(i + 2) : -1) : (moreMayCome ? 0 : -1);
+    }
     return moreMayCome && bytes.size() < 256 ? 0 : -1;
 }
 
@@ -135,8 +138,8 @@ size_t DecodeEscape(const std::string& bytes, bool moreMayCome, bool utf8, std::
         key = SequenceKey(bytes.substr(1, 2));
         return 3;
     }
-    if (second == '_') {
-        const long n = KittyReplyLength(bytes, moreMayCome);
+    if (second == '_' || second == 'P' || second == ']' || second == '^') {  // a late reply: dropped
+        const long n = StringReplyLength(bytes, moreMayCome);
         if (n > 0) return size_t(n);
         if (n == 0) return 0;
     }

@@ -23,13 +23,13 @@ namespace {
 // (1 blue, 4 red), ANSI the other.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// SGR codes of a foreground and a background colour. On terminals with 8
-// colours a bright foreground is its dark colour plus bold, and backgrounds
-// are dark.
-int ForegroundCode(int colour) { return (screen.sixteenColours && (colour & 8) ? 90 : 30) + kAnsi[colour & 7]; }
+// SGR codes of a foreground and a background colour. Bright colours go out
+// as 90-97 and 100-107, which every terminal measured shows bright, also
+// where terminfo claims 8 colours; bold would stay dark in some.
+int ForegroundCode(int colour) { return ((colour & 8) ? 90 : 30) + kAnsi[colour & 7]; }
 int BackgroundCode(int colour) {
     if (colour == 0 && screen.defaultBackground) return 49;
-    return (screen.sixteenColours && (colour & 8) ? 100 : 40) + kAnsi[colour & 7];
+    return ((colour & 8) ? 100 : 40) + kAnsi[colour & 7];
 }
 
 // SGR parameters for a colour pair, in a form that holds on its own.
@@ -37,7 +37,6 @@ std::string SgrParameters(int fg, int bg) {
     std::string p;
     if (fg >= 16 && screen.canBlink) p += ";5";
     fg &= 15;
-    if (!screen.sixteenColours && (fg & 8)) p += ";1";
     return p + ";" + std::to_string(ForegroundCode(fg)) + ";" + std::to_string(BackgroundCode(bg));
 }
 
@@ -53,7 +52,6 @@ void SetSgr(int fg, int bg) {
         const bool blink = fg >= 16 && screen.canBlink, wasBlink = oldFg >= 16 && screen.canBlink;
         if (blink != wasBlink) p += blink ? ";5" : ";25";
         const int f = fg & 15, oldF = oldFg & 15;
-        if (!screen.sixteenColours && (f & 8) != (oldF & 8)) p += (f & 8) ? ";1" : ";22";
         if (ForegroundCode(f) != ForegroundCode(oldF)) p += ";" + std::to_string(ForegroundCode(f));
         if (BackgroundCode(bg) != BackgroundCode(screen.sgrBg)) p += ";" + std::to_string(BackgroundCode(bg));
         if (p.empty()) {  // a difference the terminal cannot show (blink without blink)
@@ -331,10 +329,11 @@ void PrintFinalScreen(const Console& console, const std::string& start, bool era
         if (!blank) last = row;
     }
     screen.out = start;
-    screen.defaultBackground = true;  // black is the terminal's own background, whatever colour that is
+    // Every cell of every row written, black as an explicit black: the screen
+    // keeps its colours on a terminal of any background, and a reset before
+    // each line end gives the shell its own colours back.
     for (int row = 1; row <= last; ++row) {
-        int end = kColumns;
-        while (end > 0 && CellAt(console, row, end).ch == ' ' && (CellAt(console, row, end).bg & 7) == 0) --end;
+        const int end = kColumns;
         screen.sgrFg = screen.sgrBg = -1;
         if (eraseLines) screen.out += "\x1b[K";
         for (int column = 1; column <= end; ++column) {
@@ -346,7 +345,6 @@ void PrintFinalScreen(const Console& console, const std::string& start, bool era
         screen.lineDrawing = false;
         screen.out += "\x1b[0m\r\n";
     }
-    screen.defaultBackground = false;
     WriteOut();
 }
 

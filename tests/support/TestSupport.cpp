@@ -91,3 +91,8 @@ int SpanBackground(const Console& console, int row, int first, int last) {
         if (CellAt(console, row, column).bg != colour) return -1;
     return colour;
 }
+
+std::string Trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}

@@ -42,3 +42,6 @@ std::string Span(const Console& console, int row, int first, int last);
 // Foreground of every cell in a span, or -1 when they differ.
 int SpanColour(const Console& console, int row, int first, int last);
 int SpanBackground(const Console& console, int row, int first, int last);
+
+// Text without the blanks at its end (a terminal row as tmux gives it).
+std::string Trimmed(std::string text);
