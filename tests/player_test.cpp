@@ -190,6 +190,24 @@ TEST(Player, PrivilegeGatedLines) {
     EXPECT_EQ(Row(s.console, 3), "Keyed");
 }
 
+// The caller's keys (--caller-keys): tests of keys, key lists and ACS key
+// parts see them; [1file] never does.
+TEST(Player, TheCallersKeys) {
+    const std::string source = "[1equal]one\r\n[1xclude]not one\r\n[ifkey]1A both\r\n[ifkey]1B not both\r\n"
+                               "[acs normal/a]a on\r\n[acs normal/!a]a off\r\n[1file]rest\r\nnever";
+    BoardOptions keyed;
+    keyed.caller.keys = "1A";
+    const Played p = Play(source, keyed);
+    EXPECT_EQ(Row(p.console, 1), "one");
+    EXPECT_EQ(Row(p.console, 2), "both");
+    EXPECT_EQ(Row(p.console, 3), "a on");
+    EXPECT_EQ(Row(p.console, 4), "");
+    const Played none = Play(source);
+    EXPECT_EQ(Row(none.console, 1), "not one");
+    EXPECT_EQ(Row(none.console, 2), "a off");
+    EXPECT_EQ(Row(none.console, 3), "");
+}
+
 // More after 24 line ends: with no key Enter goes on, "n" stops the file,
 // "=" runs on without prompting again.
 TEST(Player, MorePromptsAnsweredByKeys) {

@@ -357,6 +357,7 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
         {"--now '2026-02-30 12:00:00' " + file, "--now takes"},
         {"--now '-202-01-01 12:00:00' " + file, "--now takes"},
         {"--root " + file + " " + file, "is no folder"},
+        {"--caller-keys 1AZ " + file, "--caller-keys takes the keys 1-8 and A-X, not Z"},
         {"--png " + file + " " + file, "it is the display file itself"},
     };
     for (const auto& r : refused) {

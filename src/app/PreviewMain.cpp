@@ -45,6 +45,7 @@ const char kUsage[] =
     "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
     "                      clerk asstsysop sysop hidden (default normal)\n"
     "  --help-level LEVEL  novice, regular (default) or expert\n"
+    "  --caller-keys KEYS  the caller's keys that are set, of 1-8 and A-X (default none)\n"
     "  --root DIR          the board's folder for [display] and [link] names\n"
     "  --now \"YYYY-MM-DD HH:MM:SS\"  the caller's clock (default: now)\n"
     "  --caller NAME       the caller's name for [user], [name], [first]\n"
@@ -122,7 +123,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
             continue;
         }
         static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",
-                                                  "--priv", "--help-level", "--now", "--root"};
+                                                  "--priv", "--help-level", "--now", "--root", "--caller-keys"};
         if (std::find_if(std::begin(kTakesValue), std::end(kTakesValue), [&](const char* o) { return arg == o; }) ==
             std::end(kTakesValue))
             return Usage("unknown option " + arg);
@@ -134,7 +135,13 @@ int ParseArguments(int argc, char** argv, Options& o) {
         else if (arg == "--city") caller.city = value;
         else if (arg == "--system") caller.systemName = value;
         else if (arg == "--sysop") caller.sysopName = value;
-        else if (arg == "--priv") {
+        else if (arg == "--caller-keys") {
+            for (const char key : value)
+                if (!IsCallerKey(key)) return Usage("--caller-keys takes the keys 1-8 and A-X, not " + std::string(1, key));
+            caller.keys.clear();
+            for (const char key : UpperCase(value))
+                if (caller.keys.find(key) == std::string::npos) caller.keys += key;
+        } else if (arg == "--priv") {
             if (!(caller.privilege = PrivilegeLetter(value))) return Usage("no such privilege level: " + value);
         } else if (arg == "--help-level") {
             if (value == "novice") caller.help = HelpLevel::Novice;

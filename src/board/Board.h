@@ -50,7 +50,6 @@ struct Board {
     Caller caller;
     size_t keyAt = 0;
     bool readingAnswer = false;  // a [menu] or [readln] wait, where q is an answer
-    std::string keysOn;  // keys 1-8 set by [key1]..[key8]
     // The board's idea of the screen: counters held at the screen, and the
     // display line and column that More counts with.
     int rowCounter = 1, columnCounter = 1, displayLine = 1, displayColumn = 1;

@@ -70,14 +70,12 @@ bool PartAllowed(const Caller& caller, std::string part) {
                   : op == "="  ? mine == level
                                : mine >= level;
     }
-    // The sample caller has none of the keys 1-8 and A-X: a key that must be
-    // on fails, one that must be off ("!") passes.
+    // Each key listed must be set; one after "!" must not be.
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == '!') {
-            ++i;
-            continue;
-        }
-        allowed = false;
+        const bool mustBeOff = keys[i] == '!';
+        if (mustBeOff && ++i >= keys.size()) break;
+        const bool on = caller.keys.find(char(std::toupper(uint8_t(keys[i])))) != std::string::npos;
+        if (on == mustBeOff) allowed = false;
     }
     return allowed;
 }
@@ -177,6 +175,11 @@ const DataCode kDataCodes[] = {
 };
 
 }  // namespace
+
+bool IsCallerKey(char c) {
+    const char k = char(std::toupper(uint8_t(c)));
+    return (k >= '1' && k <= '8') || (k >= 'A' && k <= 'X');
+}
 
 bool CallerText(const Caller& c, const std::string& code, std::string& text) {
     const auto found = std::find_if(std::begin(kDataCodes), std::end(kDataCodes),

@@ -15,7 +15,11 @@ struct Caller {
     HelpLevel help = HelpLevel::Regular;
     time_t now = 0;        // the moment of the display; 0 until set
     std::string answer;    // the last [readln] answer
+    std::string keys;      // the keys set, of 1-8 and A-X, in upper case
 };
+
+// Whether c is one of the keys a caller can have (1-8, A-X, either case).
+bool IsCallerKey(char c);
 
 // The class of a --priv name (twit ... hidden), as its letter; 0 for none.
 char PrivilegeLetter(const std::string& name);

@@ -36,7 +36,7 @@ bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* mod
 
 }  // namespace
 
-bool KeyOn(const Board& b, char key) { return b.keysOn.find(char(std::toupper(uint8_t(key)))) != std::string::npos; }
+bool KeyOn(const Board& b, char key) { return b.caller.keys.find(char(std::toupper(uint8_t(key)))) != std::string::npos; }
 
 // The privilege test 10 c; fails into the rest of the line, or the file.
 void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const std::string& word) {
@@ -77,8 +77,8 @@ bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, c
         return !FileExists(b, r, arg, &modified) || modified < lastCall;
     }
     case Op::NodeOnline: return arg != "1";
-    case Op::Ifkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return std::isalnum(uint8_t(k)) && !KeyOn(b, k); });
-    case Op::Ifnotkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return KeyOn(b, k); });
+    case Op::Ifkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return IsCallerKey(k) && !KeyOn(b, k); });
+    case Op::Ifnotkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return IsCallerKey(k) && KeyOn(b, k); });
     case Op::Incity: return LowerCase(b.caller.city).find(LowerCase(arg)) == std::string::npos;
     case Op::Xpirein: return arg.empty() || !std::isdigit(uint8_t(arg[0]));
     case Op::Novice: return b.caller.help != HelpLevel::Novice;

@@ -261,16 +261,17 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
     }
     case Op::KeyToggle: {
         const char key = bytes.back();
-        if (KeyOn(b, key)) b.keysOn.erase(b.keysOn.find(key), 1);
-        else b.keysOn += key;
+        if (KeyOn(b, key)) b.caller.keys.erase(b.caller.keys.find(key), 1);
+        else b.caller.keys += key;
         break;
     }
     case Op::Keyon:
     case Op::Keyoff:
         for (const char key : arg) {
             const char k = char(std::toupper(uint8_t(key)));
-            if (code.op == Op::Keyon && !KeyOn(b, k)) b.keysOn += k;
-            if (code.op == Op::Keyoff && KeyOn(b, k)) b.keysOn.erase(b.keysOn.find(k), 1);
+            if (!IsCallerKey(k)) continue;
+            if (code.op == Op::Keyon && !KeyOn(b, k)) b.caller.keys += k;
+            if (code.op == Op::Keyoff && KeyOn(b, k)) b.caller.keys.erase(b.caller.keys.find(k), 1);
         }
         break;
     case Op::Mex: NotShown(b, "[mex] (17 6E): a MEX program"); break;
