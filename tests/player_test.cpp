@@ -129,6 +129,8 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         {"the terminal: private sequences do nothing", "\x1b[[?25lx", 1, 1, "x", 7, 0, 0, 0},
         {"the terminal: erase to the line's start", "abcd\x1b[[1;2H\x1b[[1Kx", 1, 1, " xcd", 7, 0, 0, 0},
         {"the terminal: clear the screen homes", "ab\r\ncd\x1b[[2Jx", 1, 1, "x", 7, 0, 1, 2},
+        {"a run of AVATAR bytes takes the byte after it", "[25][22][5];x", 1, 1, "x", 7, 0, 1, 2},
+        {"a run of run bytes: its own runs take what follows", "[25][25][25]]\r\nz", 1, 1, "]]]]]]]]]]z", 7, 0, 0, 0},
         {"[msg_next]: the sample caller reads forward", "[msg_next]next\r\n[msg_prior]prior\r\nend", 1, 1, "next", 7, 0, 0, 0},
         {"[msg_attr] allows P and R only", "[msg_attr p]p\r\n[msg_attr r]r\r\n[msg_attr a]a\r\nend", 3, 1, "end", 7, 0, 0, 0},
         {"[ifexist] with an empty name skips its line", "[ifexist] shown?\r\nafter", 1, 1, "after", 7, 0, 0, 0},

@@ -63,6 +63,7 @@ struct Board {
     bool stopped = false;
     PlayResult result;
     std::set<std::string> noted;
+    std::string pendingCode;  // an AVATAR code or run the output stage is still reading
     std::map<std::string, time_t> fileTests;  // folder NUL name -> changed, or -1 for missing
 };
 
@@ -90,6 +91,10 @@ void ClearScreen(Board& b);
 // uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
 // else takes a column.
 void SendByte(Board& b, uint8_t byte);
+// The same, where AVATAR codes and runs are not read (an output-stage run's copies).
+void SendPlain(Board& b, uint8_t byte);
+// An AVATAR code (16 c ...) the output stage found in bytes it was sent.
+void PlayAvatarBytes(Board& b, const std::string& code);
 // A new attribute as SGR from the one the board remembers (bit 7: blink).
 void SetAttribute(Board& b, int n);
 

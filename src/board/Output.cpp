@@ -60,7 +60,46 @@ void Send(Board& b, const std::string& bytes) {
 
 void Send(Board& b, char byte) { Send(b, std::string(1, byte)); }
 
+// Bytes the output stage still needs for a code it found in what it was
+// sent (a run's copies): 0 while that is not known yet.
+size_t PendingLength(const std::string& p) {
+    if (uint8_t(p[0]) == 0x19) return 3;  // a run: its byte and its count
+    size_t at = 1;
+    while (at < p.size() && (p[at] == 0x09 || p[at] == 0x0E)) ++at;  // nothing sent; another code byte follows
+    if (at >= p.size()) return 0;
+    switch (uint8_t(p[at])) {
+    case 0x01: return at + 1 < p.size() ? (p[at + 1] == 0x10 ? at + 3 : at + 2) : 0;
+    case 0x08: return at + 3;
+    case 0x0C: return at + 4;
+    case 0x0D: return at + 5;
+    case 0x0A: case 0x0B: return at + 6;
+    case 0x19:
+        if (at + 1 >= p.size()) return 0;
+        return at + 2 + std::min<size_t>(24, uint8_t(p[at + 1])) + 1;
+    default: return at + 1;
+    }
+}
+
+// True when the byte went to a code the output stage is reading: an AVATAR
+// code or a run that the copies of a run left unfinished take their bytes
+// from whatever comes next.
+bool Pending(Board& b, uint8_t byte) {
+    if (b.pendingCode.empty()) return false;
+    b.pendingCode += char(byte);
+    if (const size_t need = PendingLength(b.pendingCode); need == 0 || b.pendingCode.size() < need) return true;
+    std::string code;
+    code.swap(b.pendingCode);
+    if (uint8_t(code[0]) == 0x19) {
+        // The output stage's own run: its copies go out as plain bytes.
+        for (int i = 0; i < uint8_t(code[2]) && !b.stopped; ++i) SendPlain(b, uint8_t(code[1]));
+    } else {
+        PlayAvatarBytes(b, code);
+    }
+    return true;
+}
+
 void SendGlyph(Board& b, uint8_t byte) {
+    if (Pending(b, byte)) return;
     Send(b, char(byte));
     ++b.displayColumn;
     if (++b.columnCounter > kWidth) {
@@ -74,6 +113,7 @@ void SendText(Board& b, const std::string& text) {
 }
 
 void SendLineEnd(Board& b) {
+    if (Pending(b, '\n')) return;
     Send(b, "\r\n");
     b.columnCounter = b.displayColumn = 1;
     NextRow(b);
@@ -86,6 +126,7 @@ void SendCarriageReturn(Board& b) {
 
 // A logged-on caller gets blanks to the next tab stop, 9 - (column mod 8) of them.
 void SendTab(Board& b) {
+    if (Pending(b, '\t')) return;
     const int blanks = 9 - b.columnCounter % 8;
     Send(b, std::string(size_t(blanks), ' '));
     b.columnCounter += blanks;
@@ -106,6 +147,14 @@ void ClearScreen(Board& b) {
 // uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
 // else takes a column.
 void SendByte(Board& b, uint8_t byte) {
+    if (b.escape == Board::Escape::None && (Pending(b, byte) || byte == 0x16 || byte == 0x19)) {
+        if (b.pendingCode.empty() && (byte == 0x16 || byte == 0x19)) b.pendingCode = char(byte);
+        return;
+    }
+    SendPlain(b, byte);
+}
+
+void SendPlain(Board& b, uint8_t byte) {
     if (b.escape == Board::Escape::Started) {
         Send(b, char(byte));
         b.escape = byte == '[' ? Board::Escape::Sequence : Board::Escape::None;
