@@ -1,17 +1,44 @@
 // The player on any bytes as a compiled display file, with keys for its
-// waits: no crash, no hang (every loop ends at the read or send limit).
+// waits and files to [link] and [display]: no crash, no hang (every loop
+// ends at the read or send limit).
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "board/Player.h"
 
+namespace {
+
+// A folder of display files that names in the input can reach: a, b, c, d.
+std::string LinkFolder() {
+    static const std::string folder = [] {
+        char path[] = "/tmp/tallowmire-fuzz-XXXXXX";
+        const std::string made = mkdtemp(path) ? path : ".";
+        const struct {
+            const char* name;
+            const char* bytes;
+        } files[] = {{"a.bbs", "\x16\x01\x0e" "A\x17\x4c" "b\r\n"}, {"b.mec", "[yellow]B[link]a\r\n"},
+                     {"c.ans", "\x1b[31mC\x1b[2J"}, {"d.bbs", "\x0f\x53" "a\r\n"}};
+        for (const auto& f : files) std::ofstream(made + "/" + f.name, std::ios::binary) << f.bytes;
+        return made;
+    }();
+    return folder;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Console console;
-    const DisplayFile file{"fuzz.bbs", "fuzz.bbs", std::string(reinterpret_cast<const char*>(data), size), size % 7 == 0, {}};
+    const std::string path = LinkFolder() + "/fuzz.bbs";
+    const DisplayFile file{"fuzz.bbs", path, std::string(reinterpret_cast<const char*>(data), size), size % 7 == 0, {}};
     BoardOptions options;
     options.keys = "yb|=n ";
     options.caller.now = 1766000000;
+    options.root = LinkFolder();
+    options.readLimit = 4000;  // most random inputs loop to the limit: lower, so more are tried
+    options.sendLimit = 16000;
     const PlayResult result = PlayDisplay(console, file, options);
     if (console.row < 1 || console.row > kRows || console.column < 1 || console.column > kColumns + 1) std::abort();
     (void)result;

@@ -53,7 +53,8 @@ void Stop(Board& b, const std::string& note) {
 
 void Send(Board& b, const std::string& bytes) {
     b.sent += bytes.size();
-    if (b.sent > kSendLimit) return Stop(b, "the display ends after " + std::to_string(kSendLimit) + " bytes sent");
+    if (b.sent > b.options.sendLimit)
+        return Stop(b, "the display ends after " + std::to_string(b.options.sendLimit) + " bytes sent");
     if (b.options.keepSent) b.result.sent += bytes;
     BoardReceive(b.screen, bytes);
 }

@@ -12,8 +12,8 @@ namespace board {
 
 int Next(Board& b, FileRun& r) {
     if (b.stopped || r.pos >= r.file->bytes.size()) return -1;
-    if (++b.read > kReadLimit) {
-        Stop(b, "the display ends after " + std::to_string(kReadLimit) + " bytes read (a [goto] or [top] loop?)");
+    if (++b.read > b.options.readLimit) {
+        Stop(b, "the display ends after " + std::to_string(b.options.readLimit) + " bytes read (a [goto] or [top] loop?)");
         return -1;
     }
     return uint8_t(r.file->bytes[r.pos++]);

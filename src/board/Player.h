@@ -10,12 +10,17 @@
 #include "board/DisplayFiles.h"
 #include "console/Console.h"
 
+// Where reading and sending stop a display that would go on for ever.
+constexpr size_t kReadLimit = 500000;
+constexpr size_t kSendLimit = 2000000;
+
 struct BoardOptions {
     Caller caller;
     std::string keys;         // what the caller types at waits, in order; "|" is Enter
     std::string root;         // the board's folder for display names; "" to search
     bool interactive = false; // when the keys run out, real keys from the console
     bool keepSent = false;    // keep the bytes the board sends the caller
+    size_t readLimit = kReadLimit, sendLimit = kSendLimit;  // a fuzzing harness lowers them
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or
@@ -32,6 +37,4 @@ struct PlayResult {
 // screen in grey on black.
 PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options);
 
-// Where reading and sending stop a display that would go on for ever.
-constexpr size_t kReadLimit = 500000;
-constexpr size_t kSendLimit = 2000000;
+
