@@ -50,8 +50,8 @@ TEST(Faults, OutputFilesThatCannotBeWrittenEndOnTheErrorScreen) {
         {"the null device behind a link", "null.mec", "cannot write"},
         {"the configuration behind a link", "cfg.mec", "cannot write"},
         {"the header behind a link", "hdr.mec", "cannot write"},
-        {"output directory missing", "nowhere\\x.mec", "cannot create"},
-        {"output directory not writable", "/proc/tallowmire.mec", "cannot create"},
+        {"output directory missing", "nowhere\\x.mec", "cannot create the bulletin C:\\nowhere\\x.mec ("},
+        {"output directory not writable", "/proc/tallowmire.mec", "cannot create the bulletin /proc/tallowmire.mec ("},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

@@ -190,7 +190,7 @@ std::string OwnerOf(uid_t uid, gid_t gid) {
 int CreateLockedPartial(BulletinFile& file) {
     std::string fresh = file.partialPath + ".XXXXXX";
     const int fd = mkostemp(fresh.data(), O_CLOEXEC);  // read and write: a failed write is read back
-    if (fd < 0) FileFailure("cannot create", file.partialPath);
+    if (fd < 0) FileFailure("cannot create", file.name);
     flock(fd, LOCK_EX);  // no one else knows the name yet
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (link(fresh.c_str(), file.partialPath.c_str()) == 0) {
@@ -217,7 +217,7 @@ int CreateLockedPartial(BulletinFile& file) {
     close(fd);
     unlink(fresh.c_str());
     errno = error;
-    FileFailure("cannot create", file.partialPath);
+    FileFailure("cannot create", file.name);
 }
 
 // The replaced file's mode, owner and group, as far as this run may give
