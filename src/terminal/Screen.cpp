@@ -153,7 +153,7 @@ void ShowSizeNotice() {
     std::string notice = screen.program + " needs a terminal of at least 80x" + std::to_string(screen.minimumRows) +
                          "; this one is " + std::to_string(screen.terminalColumns) + "x" +
                          std::to_string(screen.terminalRows);
-    if (screen.program == "Tallowmire") notice += ". Please enlarge it.";
+    notice += screen.program == "Tallowmire" ? ". Please enlarge it." : ". Enlarge it, or press Ctrl-C to leave.";
     const size_t width = size_t(std::max(screen.terminalColumns, 1));
     std::vector<std::string> lines(1);
     for (size_t at = 0; at < notice.size();) {
