@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         const pid_t pid = fork();
         if (pid == 0) {
             BulletinFile file;
-            Open(file, dir + "/out.mec", dir + "/header.mec");
-            Close(file);
+            OpenBulletin(file, dir + "/out.mec", dir + "/header.mec");
+            CloseBulletin(file);
             _exit(0);
         }
         int status;

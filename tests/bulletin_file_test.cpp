@@ -32,11 +32,11 @@ std::string Write(const TempDir& dir, const BulletinOptions& o, const std::vecto
                   const std::string& header = "HDR\r\n") {
     WriteFile(dir.File("header.mec"), header);
     BulletinFile file;
-    Open(file, dir.File("out.mec"), dir.File("header.mec"));
+    OpenBulletin(file, dir.File("out.mec"), dir.File("header.mec"));
     WriteHead(file, o);
     for (const std::string& line : body) WriteBodyLine(file, o, line);
     WriteTail(file, o);
-    Close(file);
+    CloseBulletin(file);
     return ReadFile(dir.File("out.mec"));
 }
 
@@ -152,18 +152,18 @@ TEST(BulletinFile, FailuresOfTheFileSystem) {
     TempDir dir;
     WriteFile(dir.File("header.mec"), "H\r\n");
     BulletinFile file;
-    EXPECT_THROW(Open(file, dir.File("missing/out.mec"), dir.File("header.mec")), RunFailure);
+    EXPECT_THROW(OpenBulletin(file, dir.File("missing/out.mec"), dir.File("header.mec")), RunFailure);
     std::filesystem::create_directory(dir.File("adir.mec"));
-    EXPECT_THROW(Open(file, dir.File("adir.mec"), dir.File("header.mec")), RunFailure);
+    EXPECT_THROW(OpenBulletin(file, dir.File("adir.mec"), dir.File("header.mec")), RunFailure);
     BulletinFile left;
-    EXPECT_THROW(Open(left, dir.File("empty.mec"), dir.File("nothere.mec")), RunFailure);
+    EXPECT_THROW(OpenBulletin(left, dir.File("empty.mec"), dir.File("nothere.mec")), RunFailure);
     EXPECT_FALSE(FileExists(dir.File("empty.mec")));
     EXPECT_FALSE(FileExists(dir.File("empty.mec.partial")));
     BulletinFile dirHeader;
-    EXPECT_THROW(Open(dirHeader, dir.File("e2.mec"), dir.path), RunFailure);
+    EXPECT_THROW(OpenBulletin(dirHeader, dir.File("e2.mec"), dir.path), RunFailure);
     std::filesystem::create_symlink("/dev/full", dir.File("full.mec"));
     BulletinFile full;
-    EXPECT_THROW(Open(full, dir.File("full.mec"), dir.File("header.mec")), RunFailure);
+    EXPECT_THROW(OpenBulletin(full, dir.File("full.mec"), dir.File("header.mec")), RunFailure);
     EXPECT_FALSE(FileExists(dir.File("full.mec.partial")));
 }
 
@@ -182,13 +182,13 @@ TEST(BulletinFile, OneRunPerBulletin) {
     WriteFile(dir.File("header.mec"), "HDR\r\n");
     WriteFile(dir.File("out.mec"), "the live bulletin");
     BulletinFile first;
-    Open(first, dir.File("out.mec"), dir.File("header.mec"));
+    OpenBulletin(first, dir.File("out.mec"), dir.File("header.mec"));
     WriteBodyLine(first, o, "typed by the first run");
     const std::string partial = ReadFile(dir.File("out.mec.partial"));
     {
         BulletinFile second;
         try {
-            Open(second, dir.File("out.mec"), dir.File("header.mec"));
+            OpenBulletin(second, dir.File("out.mec"), dir.File("header.mec"));
             ADD_FAILURE() << "a second run opened the bulletin";
         } catch (const RunFailure& failure) {
             EXPECT_NE(std::string(failure.what()).find("another run is writing it"), std::string::npos) << failure.what();
@@ -197,7 +197,7 @@ TEST(BulletinFile, OneRunPerBulletin) {
     EXPECT_EQ(ReadFile(dir.File("out.mec.partial")), partial);
     EXPECT_EQ(ReadFile(dir.File("out.mec")), "the live bulletin");
     WriteTail(first, o);
-    Close(first);
+    CloseBulletin(first);
     EXPECT_NE(ReadFile(dir.File("out.mec")).find("typed by the first run"), std::string::npos);
 
     WriteFile(dir.File("out.mec.partial"), "left by a run that ended");
@@ -205,7 +205,7 @@ TEST(BulletinFile, OneRunPerBulletin) {
 
     WriteFile(dir.File("h.mec.partial"), "HDR\r\n");
     BulletinFile onHeader;
-    EXPECT_THROW(Open(onHeader, dir.File("h.mec"), dir.File("h.mec.partial")), RunFailure);
+    EXPECT_THROW(OpenBulletin(onHeader, dir.File("h.mec"), dir.File("h.mec.partial")), RunFailure);
     EXPECT_EQ(ReadFile(dir.File("h.mec.partial")), "HDR\r\n");
 }
 
@@ -237,7 +237,7 @@ TEST(BulletinFile, ALinkPlantedInASharedFolderIsNotFollowed) {
     WriteFile(dir.File("header.mec"), "HDR\r\n");
     BulletinFile file;
     try {
-        Open(file, dir.File("shared/out.mec"), dir.File("header.mec"));
+        OpenBulletin(file, dir.File("shared/out.mec"), dir.File("header.mec"));
         ADD_FAILURE() << "the planted link was followed";
     } catch (const RunFailure& failure) {
         EXPECT_NE(std::string(failure.what()).find("the link " + dir.File("shared/out.mec")), std::string::npos)

@@ -183,8 +183,8 @@ TEST(Faults, HeaderOfOneHugeLineIsCopiedInBoundedMemory) {
         close(fd);
     }
     BulletinFile file;
-    Open(file, dir.File("out.mec"), dir.File("huge.mec"));
-    Close(file);
+    OpenBulletin(file, dir.File("out.mec"), dir.File("huge.mec"));
+    CloseBulletin(file);
     EXPECT_EQ(std::filesystem::file_size(dir.File("out.mec")), size + 2);
     const int fd = open(dir.File("out.mec").c_str(), O_RDONLY);
     char tail[3] = {};

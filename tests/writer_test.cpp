@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "bulletin/BulletinFile.h"
+#include "bulletin/ClosingScreen.h"
+#include "bulletin/HandOff.h"
 #include "bulletin/WriteBulletin.h"
 #include "base/Failure.h"
 #include "host/LastWords.h"

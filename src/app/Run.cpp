@@ -4,6 +4,8 @@
 
 #include "records/Config.h"
 #include "bulletin/CheckBulletin.h"
+#include "bulletin/ClosingScreen.h"
+#include "bulletin/HandOff.h"
 #include "bulletin/WriteBulletin.h"
 #include "base/Failure.h"
 #include "host/LastWords.h"

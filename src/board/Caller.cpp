@@ -146,7 +146,7 @@ namespace {
 // The caller's data codes, and what each shows: a fixed text, or a value
 // worked out only when the code is played (the clock's take a look at the
 // time zone).
-enum class Datum { Fixed, Name, First, City, Date, Time, TimeOff, System, Sysop, Answer, PrivName, PrivKey, PrivLevel };
+enum class Datum { Fixed, LastCall, Name, First, City, Date, Time, TimeOff, System, Sysop, Answer, PrivName, PrivKey, PrivLevel };
 
 struct DataCode {
     std::string_view code;
@@ -160,7 +160,7 @@ const DataCode kDataCodes[] = {
     {"\x06\x0c", Datum::Fixed, "0"}, {"\x06\x0f", Datum::Fixed, "60"}, {"\x06\x10", Datum::TimeOff, ""},
     {"\x06\x11", Datum::Fixed, "1234th"}, {"\x06\x12", Datum::Fixed, "0"}, {"\x06\x14", Datum::Time, ""},
     {"\x06\x17", Datum::Fixed, "0"}, {"\x06\x18", Datum::Fixed, "0"}, {"\x06\x19", Datum::Fixed, "0:0"},
-    {"\x17\x01", Datum::Fixed, "20 Dec 25 18:02:11"}, {"\x17\x03", Datum::System, ""},
+    {"\x17\x01", Datum::LastCall, ""}, {"\x17\x03", Datum::System, ""},
     {"\x17\x04", Datum::Sysop, ""}, {"\x17\x05", Datum::Answer, ""}, {"\x17\x06\x41", Datum::Fixed, "1"},
     {"\x17\x06\x4e", Datum::Fixed, "Files"}, {"\x17\x06\x44", Datum::Fixed, ""},
     {"\x17\x06\x64", Datum::Fixed, "1"}, {"\x17\x0b", Datum::Fixed, "Another Caller"},
@@ -187,6 +187,12 @@ bool CallerText(const Caller& c, const std::string& code, std::string& text) {
     if (found == std::end(kDataCodes)) return false;
     switch (found->datum) {
     case Datum::Fixed: text = found->text; break;
+    case Datum::LastCall: {
+        time_t last = 0;
+        ParseMoment(kLastCall, last);
+        text = Format(last, Shape::Date) + " " + Format(last, Shape::Time);
+        break;
+    }
     case Datum::Name: text = c.name; break;
     case Datum::First: text = c.name.substr(0, c.name.find(' ')); break;
     case Datum::City: text = c.city; break;

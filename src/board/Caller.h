@@ -18,6 +18,9 @@ struct Caller {
     std::string keys;      // the keys set, of 1-8 and A-X, in upper case
 };
 
+// The sample caller's last call, as --now takes a moment.
+inline constexpr const char* kLastCall = "2025-12-20 18:02:11";
+
 // Whether c is one of the keys a caller can have (1-8, A-X, either case).
 bool IsCallerKey(char c);
 

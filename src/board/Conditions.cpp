@@ -24,8 +24,7 @@ bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* mod
     const std::string key = folder + '\0' + name;
     auto found = b.fileTests.find(key);
     if (found == b.fileTests.end()) {
-        const bool dos = name.size() > 1 && (name[0] == '\\' || name[1] == ':');
-        const std::string host = dos ? ResolveDosPath(name) : ResolveDosPathIn(folder, name);
+        const std::string host = IsRootedName(name) ? ResolveDosPath(name) : ResolveDosPathIn(folder, name);
         struct stat info {};
         const bool exists = stat(host.c_str(), &info) == 0;
         found = b.fileTests.emplace(key, exists ? info.st_mtime : time_t(-1)).first;
@@ -73,7 +72,7 @@ bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, c
     case Op::Filenew: {
         time_t modified = 0;
         time_t lastCall = 0;
-        ParseMoment("2025-12-20 18:02:11", lastCall);  // the sample caller's last call
+        ParseMoment(kLastCall, lastCall);
         return !FileExists(b, r, arg, &modified) || modified < lastCall;
     }
     case Op::NodeOnline: return arg != "1";

@@ -116,22 +116,21 @@ bool Inside(const std::string& root, const std::string& path) {
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
-Lookup FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file) {
+NameFound FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file) {
     const std::string name = BoardName(given);
     file.name = given;
-    const bool dos = !name.empty() && (name[0] == '\\' || name[0] == '/' ||
-                                       (name.size() > 1 && name[1] == ':' && std::isalpha(uint8_t(name[0]))));
+    const bool dos = IsRootedName(name);
     if (!root.empty()) {
         // With the board's folder given, every name stays inside it: rooted
         // names, drives and links included.
-        if (!dos && ClimbsOut(name)) return Lookup::OutsideRoot;
-        if (dos && !Inside(root, ResolveDosPath(name))) return Lookup::OutsideRoot;
-        if (!TryEndings(dos ? "" : root, name, file)) return Lookup::Missing;
-        return Inside(root, file.hostPath) ? Lookup::Found : Lookup::OutsideRoot;
+        if (!dos && ClimbsOut(name)) return NameFound::OutsideRoot;
+        if (dos && !Inside(root, ResolveDosPath(name))) return NameFound::OutsideRoot;
+        if (!TryEndings(dos ? "" : root, name, file)) return NameFound::Missing;
+        return Inside(root, file.hostPath) ? NameFound::Found : NameFound::OutsideRoot;
     }
-    if (dos) return TryEndings("", name, file) ? Lookup::Found : Lookup::Missing;
+    if (dos) return TryEndings("", name, file) ? NameFound::Found : NameFound::Missing;
     for (std::string folder = from;; folder = FolderOf(folder)) {
-        if (TryEndings(folder, name, file)) return Lookup::Found;
-        if (folder == "/" || folder == ".") return Lookup::Missing;
+        if (TryEndings(folder, name, file)) return NameFound::Found;
+        if (folder == "/" || folder == ".") return NameFound::Missing;
     }
 }

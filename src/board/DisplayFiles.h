@@ -20,7 +20,7 @@ struct DisplayFile {
 // (with why) when it cannot be read.
 bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why);
 
-enum class Lookup { Found, Missing, OutsideRoot };
+enum class NameFound { Found, Missing, OutsideRoot };
 
 // A name a display gives ([display], [link], on-exit): with a drive letter or
 // a leading backslash a DOS path; otherwise in root, or without a root in the
@@ -28,4 +28,4 @@ enum class Lookup { Found, Missing, OutsideRoot };
 // which it exists. The board's endings are tried in its order (.gbs, .bbs,
 // .ans, .avt, .txt, the bare name), a .mec compiled where the .bbs is
 // missing. A name that climbs out of root with ".." is OutsideRoot.
-Lookup FindDisplayFile(const std::string& name, const std::string& root, const std::string& from, DisplayFile& file);
+NameFound FindDisplayFile(const std::string& name, const std::string& root, const std::string& from, DisplayFile& file);

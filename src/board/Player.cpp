@@ -102,12 +102,12 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first);
 End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& name) {
     if (b.openDisplays >= kLinkLimit) return End::Going;  // nested too deep: nothing shown, as on the board
     DisplayFile linked;
-    const Lookup found = FindDisplayFile(name, b.options.root, FolderOf(r.file->hostPath), linked);
-    if (found == Lookup::OutsideRoot) {
+    const NameFound found = FindDisplayFile(name, b.options.root, FolderOf(r.file->hostPath), linked);
+    if (found == NameFound::OutsideRoot) {
         Stop(b, "the display ends: [link]" + name + " in " + r.file->name + " leaves the board's folder");
         return End::Stop;
     }
-    if (found == Lookup::Missing) {
+    if (found == NameFound::Missing) {
         Note(b, "[link]" + name + " in " + r.file->name + ": no such file; nothing shown, the file goes on");
         return End::Going;
     }
@@ -292,7 +292,7 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
 
 // A code that starts with byte (06, 0F, 10, 16 or 17), found in the table
 // by its bytes, then its arguments read as the board reads them.
-End Code(Board& b, DisplayState& st, FileRun& r, int byte) {
+End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     const std::string& all = r.file->bytes;
     const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
     if (byte == 0x16) {  // AVATAR arguments depend on more than the table says
@@ -334,7 +334,7 @@ End Code(Board& b, DisplayState& st, FileRun& r, int byte) {
     }
 }
 
-End Byte(Board& b, DisplayState& st, FileRun& r, int byte) {
+End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
     switch (byte) {
     case 0x01: PressEnter(b, st, r); break;
     case 0x02: case 0x03: case 0x1A: case '\r': break;
@@ -352,7 +352,7 @@ End Byte(Board& b, DisplayState& st, FileRun& r, int byte) {
         r.skipNextLf = false;
         ClearScreen(b);
         break;
-    case 0x06: case 0x0F: case 0x10: case 0x16: case 0x17: return Code(b, st, r, byte);
+    case 0x06: case 0x0F: case 0x10: case 0x16: case 0x17: return PlayCode(b, st, r, byte);
     case 0x19: {
         const int c = Next(b, r), n = Next(b, r);
         for (int i = 0; i < n && c >= 0 && !b.stopped; ++i) SendByte(b, uint8_t(c));
@@ -371,11 +371,11 @@ End PlayFile(Board& b, DisplayState& st, FileRun& r) {
     for (int byte = Next(b, r); byte >= 0; byte = Next(b, r)) {
         End end = End::Going;
         if (r.file->raw) {  // every byte to the output stage, where 16 and 19 still act
-            if (byte == 0x16 || byte == 0x19) end = Byte(b, st, r, byte);
+            if (byte == 0x16 || byte == 0x19) end = PlayByte(b, st, r, byte);
             else SendByte(b, uint8_t(byte));
         } else {
             const bool onExit = byte == 0x0F && Peek(r) == 'F';
-            end = Byte(b, st, r, byte);
+            end = PlayByte(b, st, r, byte);
             st.handledSinceOnExit = !onExit;
         }
         if (end == End::Going && !b.stopped) end = MoreCheck(b, st);
@@ -410,13 +410,13 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
             break;
         }
         DisplayFile next;
-        const Lookup found = FindDisplayFile(name, b.options.root, FolderOf(current.hostPath), next);
-        if (found == Lookup::OutsideRoot) {
+        const NameFound found = FindDisplayFile(name, b.options.root, FolderOf(current.hostPath), next);
+        if (found == NameFound::OutsideRoot) {
             Stop(b, "the display ends: " + name + " (named in " + current.name + ") leaves the board's folder");
             end = End::Stop;
             break;
         }
-        if (found == Lookup::Missing) {
+        if (found == NameFound::Missing) {
             Note(b, "the display ends: " + name + " (named in " + current.name + ") does not exist");
             end = End::Done;
             break;

@@ -241,7 +241,7 @@ void RefuseReadFile(const BulletinFile& file, const std::string& path, const str
 
 }  // namespace
 
-void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
+void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
           const std::string& configHostPath) {
     // The header first: a header that cannot be read leaves an existing
     // bulletin as it was.
@@ -311,7 +311,7 @@ void WriteTail(BulletinFile& file, const BulletinOptions& o) {
 // On the disk before it takes the old file's place, renamed while still
 // locked, and the folder synced after: a power cut leaves the old bulletin
 // or the new one.
-void Close(BulletinFile& file) {
+void CloseBulletin(BulletinFile& file) {
     const int fd = file.fd;
     if (fd < 0) return;
     const ClosedAtEnd closed{fd};

@@ -35,7 +35,7 @@ struct BulletinFile {
 // output that is no regular file, or one that is the header or the
 // configuration (configHostPath) itself, fails with nothing written. A write
 // that fails leaves the partial file cut back to its last whole line.
-void Open(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
+void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
           const std::string& configHostPath = "");
 void WriteHead(BulletinFile& file, const BulletinOptions& options);
 // Appends one body line and hands it to the operating system at once.
@@ -43,7 +43,7 @@ void WriteBodyLine(BulletinFile& file, const BulletinOptions& options, const std
 void WriteTail(BulletinFile& file, const BulletinOptions& options);
 // Closes the complete bulletin and renames it over the file it replaces
 // (keeping that file's permission bits).
-void Close(BulletinFile& file);
+void CloseBulletin(BulletinFile& file);
 
 // The title centred in a 61-character field.
 std::string TitleField(const std::string& title);

@@ -41,7 +41,7 @@ void WriteBulletin(Session& session) {
     Console& console = session.console;
     const BulletinOptions& o = session.options;
     BulletinFile file;
-    Open(file, o.outputPath, session.config.headerFilePath,
+    OpenBulletin(file, o.outputPath, session.config.headerFilePath,
          session.configPath.empty() ? "" : ResolveDosPath(session.configPath));
     // Until the bulletin is complete, an early end removes the partial file,
     // or, once a line is typed, keeps it and says where it is.
@@ -60,17 +60,10 @@ void WriteBulletin(Session& session) {
         if (++session.bodyLines == 1) SetLastWords("", kept);
     }
     WriteTail(file, o);
-    Close(file);
+    CloseBulletin(file);
     // The closing line names the file changed: the one a link names.
     session.report = {"tallowmire: wrote " + o.outputPath + " (" + file.target + "), " +
                       std::to_string(session.bodyLines) + (session.bodyLines == 1 ? " body line" : " body lines")};
     SetLastWords("", session.report.back());  // a signal during the compile still says so
     if (!file.ownerNote.empty()) session.report.push_back(file.ownerNote);
-}
-
-void ShowClosingScreen(Console& console) {
-    ClearScreen(console);
-    SetColours(console, 9);
-    PrintCentred(console, 2, "Thanks for using Tallowmire by by Kalderon");
-    SetColours(console, 7);
 }

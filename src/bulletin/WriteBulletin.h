@@ -1,5 +1,4 @@
-// The writer stage (body entry screen and the bulletin file), the compile
-// hand-off and the closing screen.
+// The writer stage: the body entry screen and the bulletin file.
 #pragma once
 #include <string>
 
@@ -12,12 +11,3 @@ std::string BodyEntryMessage();
 
 void WriteBulletin(Session& session);
 
-// The command line: compilerCommand, a space and the output path quoted for
-// /bin/sh, so that the command gets the path as typed as one argument.
-std::string CompilerCommandLine(const std::string& compilerCommand, const std::string& outputPath);
-// Runs the command line through /bin/sh on the cleared screen and waits for
-// it; a blank compilerCommand runs nothing. The child's environment also
-// carries TALLOWMIRE_OUTPUT, the host path of the bulletin. A compiler that
-// fails is noted in session.compilerStatus and session.report.
-void RunCompiler(Session& session);
-void ShowClosingScreen(Console& console);

@@ -1,5 +1,7 @@
 #include "host/DosPath.h"
 
+#include <cctype>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <vector>
@@ -95,4 +97,9 @@ std::string ResolveDosPathIn(const std::string& folder, const std::string& dosPa
     for (const std::string& part : parts) path = Join(path, part == ".." ? part : MatchEntry(path, part));
     if (path.empty()) path = rooted ? base : ".";
     return path;
+}
+
+bool IsRootedName(std::string_view name) {
+    return !name.empty() && (name[0] == '/' || name[0] == '\\' ||
+                             (name.size() > 1 && name[1] == ':' && std::isalpha(uint8_t(name[0]))));
 }

@@ -2,6 +2,7 @@
 // resolved to host paths.
 #pragma once
 #include <string>
+#include <string_view>
 
 // The host directory that stands for a drive letter: $TALLOWMIRE_DRIVE_X, or
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tallowmire/drive_x.
@@ -12,6 +13,10 @@ std::string DriveDirectory(char letter);
 // is relative to the current directory. Existing components are matched
 // without regard to letter case; missing ones keep the case as typed.
 std::string ResolveDosPath(const std::string& dosPath);
+
+// Whether a name stands on its own, not in a folder it is found in: a host
+// path ("/..."), a rooted DOS path ("\\...") or one with a drive ("C:...").
+bool IsRootedName(std::string_view name);
 
 // The parts of a path ("/" or "\\" separating): the folder ("." for none),
 // the last part, and the extension of the last part, lower-cased with its

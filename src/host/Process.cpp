@@ -7,11 +7,8 @@
 void OpenStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {  // a lower one was closed too and got it first
-            dup2(opened, fd);
-            close(opened);
-        }
+        // The lowest free descriptor is this one: the lower ones are open by now.
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0) return;
     }
 }
 

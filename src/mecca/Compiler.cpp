@@ -79,11 +79,11 @@ struct Compile {
 
 // ---- messages
 
-void Say(Compile& c, int line, bool error, std::string text, size_t order) {
+void AddMessage(Compile& c, int line, bool error, std::string text, size_t order) {
     c.messages.push_back({order, {c.display.files[c.file], line, error, std::move(text)}});
 }
-void Warn(Compile& c, int line, std::string text) { Say(c, line, false, std::move(text), c.order++); }
-void Fail(Compile& c, int line, std::string text) { Say(c, line, true, std::move(text), c.order++); }
+void Warn(Compile& c, int line, std::string text) { AddMessage(c, line, false, std::move(text), c.order++); }
+void Fail(Compile& c, int line, std::string text) { AddMessage(c, line, true, std::move(text), c.order++); }
 
 std::string Quoted(std::string_view word) { return "`" + std::string(word) + "'"; }
 
@@ -228,7 +228,7 @@ void DefineLabel(Compile& c, std::string_view name, int line) {
 }
 
 void CheckOffset(Compile& c, size_t offset, int line, size_t order) {
-    if (offset > 99999) Say(c, line, true, "label offset over 99999 (the file is too long for labels)", order);
+    if (offset > 99999) AddMessage(c, line, true, "label offset over 99999 (the file is too long for labels)", order);
 }
 
 void ReferenceLabel(Compile& c, std::string_view name, int line) {
@@ -382,15 +382,11 @@ void MenuCommand(Compile& c, const SourceWord& word, std::string_view name, int 
 void CompileText(Compile& c, std::string_view text);
 
 // The host file of an [include] or [copy] name, and the name it goes by in messages.
-bool IsRooted(std::string_view name) {
-    return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
-}
-
 // The name as the real compiler joins it: the includer's folder part as
 // given, "/", and the name with its backslashes as slashes.
 std::string IncludeName(const std::string& includer, std::string_view name) {
     std::string joined(name);
-    if (IsRooted(name)) return joined;
+    if (IsRootedName(name)) return joined;
     std::replace(joined.begin(), joined.end(), '\\', '/');
     const size_t slash = includer.find_last_of("/\\");
     if (slash == std::string::npos) return joined;
@@ -400,7 +396,7 @@ std::string IncludeName(const std::string& includer, std::string_view name) {
 void Include(Compile& c, std::string_view word, int line) {
     if (c.tooLarge) return;
     const std::string name = IncludeName(c.display.files[c.file], word);
-    const std::string host = IsRooted(word) ? ResolveDosPath(std::string(word))
+    const std::string host = IsRootedName(word) ? ResolveDosPath(std::string(word))
                                             : ResolveDosPathIn(FolderOf(c.hosts.back()), std::string(word));
     struct stat info {};
     std::string text;
@@ -442,7 +438,7 @@ void Copy(Compile& c, std::string_view name, int line) {
 }
 
 // What a known word does; the words it takes come from the rest of its bracket.
-void Act(Compile& c, const SourceWord& word, BracketWords& words, int line) {
+void CompileKnownWord(Compile& c, const SourceWord& word, BracketWords& words, int line) {
     c.afterGoto = word.kind == WordKind::Goto;
     std::string_view arg;
     int argLine;
@@ -526,7 +522,7 @@ void CompileWord(Compile& c, std::string_view word, BracketWords& words, int lin
     const SourceWord* known = FindSourceWord(name);
     const char test = known ? 0 : TestFormLetter(name);
     if (definition && (known || test)) Warn(c, line, "Reserved word used as a token: " + Quoted(name) + "!");
-    if (known) Act(c, *known, words, line);
+    if (known) CompileKnownWord(c, *known, words, line);
     else if (test) WriteTestForm(c, test, name[0]);
     else if (definition) DefineLabel(c, name, line);
     else ReferenceLabel(c, name, line);
@@ -551,9 +547,6 @@ void CompileBracket(Compile& c, const Piece& bracket) {
     while (NextWord(words, word, line)) CompileWord(c, word, words, line);
     --c.depth;
 }
-
-// Flags the zero bytes of v (the lowest flag is always a true one).
-constexpr uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; }
 
 // The first place from i where a byte equals the next one (a run may start
 // there), eight bytes at a time; the end where there is none.
@@ -653,7 +646,7 @@ bool Unchanged(const std::string& host, const struct stat& before, size_t read) 
            after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
-CompiledDisplay Compile1(MeccaRun& run, const std::string& name, const std::string* given) {
+CompiledDisplay CompileSource(MeccaRun& run, const std::string& name, const std::string* given) {
     CompiledDisplay display;
     display.files.push_back(name);
     Compile c{run, display};
@@ -685,10 +678,10 @@ bool HasErrors(const CompiledDisplay& display) {
     return std::any_of(display.messages.begin(), display.messages.end(), [](const MeccaMessage& m) { return m.error; });
 }
 
-CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) { return Compile1(run, name, nullptr); }
+CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) { return CompileSource(run, name, nullptr); }
 
 CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text) {
-    return Compile1(run, name, &text);
+    return CompileSource(run, name, &text);
 }
 
 std::string FormatMessage(const MeccaMessage& m) {

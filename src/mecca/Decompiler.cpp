@@ -289,15 +289,10 @@ bool PutSpecial(SourceText& s, const DisplayCode& code, std::string_view unit) {
         return false;
     }
     if (code.op == Op::Iftime && args.size() == 3 && at(0) >= 1 && at(0) <= 6 && at(1) >= 1 && at(2) >= 1) {
-        static constexpr std::string_view kOperators[] = {"gt", "lt", "eq", "ne", "ge", "le"};
-        for (const std::string_view op : kOperators) {
-            if (TimeOperator(op) != at(0)) continue;
-            char time[16];
-            std::snprintf(time, sizeof time, "%d:%02d", at(1) - 1, at(2) - 1);
-            PutBracket(s, "iftime " + std::string(op) + " " + time);
-            return true;
-        }
-        return false;
+        char time[16];
+        std::snprintf(time, sizeof time, "%d:%02d", at(1) - 1, at(2) - 1);
+        PutBracket(s, "iftime " + std::string(TimeOperatorName(at(0))) + " " + time);
+        return true;
     }
     if (code.op == Op::Textsize && args.size() == 2) {
         PutBracket(s, "textsize " + Number(at(0)) + " " + Number(at(1)));

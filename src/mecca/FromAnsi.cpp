@@ -177,7 +177,7 @@ struct Reader {
     int Next() { return at < bytes.size() ? uint8_t(bytes[at++]) : -1; }
 };
 
-void Byte(Canvas& c, Reader& in, int byte);
+void DrawByte(Canvas& c, Reader& in, int byte);
 
 void Warn(Canvas& c, bool& warned, const std::string& what) {
     if (warned) return;
@@ -222,7 +222,7 @@ void Escape(Canvas& c, Reader& in) {
     for (int byte = in.Next(); byte >= 0; byte = in.Next()) {
         if (byte == 0x1B) return Escape(c, in);  // drops this one, starts another
         if (byte < 0x20) {
-            Byte(c, in, byte);  // a C0 byte acts at once; the sequence goes on
+            DrawByte(c, in, byte);  // a C0 byte acts at once; the sequence goes on
             continue;
         }
         if (byte >= 0x40 && byte <= 0x7E) return Sequence(c, parameters, char(byte));
@@ -230,7 +230,7 @@ void Escape(Canvas& c, Reader& in) {
     }
 }
 
-void Byte(Canvas& c, Reader& in, int byte) {
+void DrawByte(Canvas& c, Reader& in, int byte) {
     switch (byte) {
     case '\n': LineEnd(c); break;
     case '\r': c.column = 0, c.wrapPending = false, c.counter = 1; break;
@@ -258,7 +258,7 @@ void Byte(Canvas& c, Reader& in, int byte) {
         const int ch = in.Next(), count = in.Next();
         for (int i = 0; i < count && ch >= 0; ++i) {
             Reader one{std::string_view(), 0};
-            Byte(c, one, ch);
+            DrawByte(c, one, ch);
         }
         break;
     }
@@ -349,7 +349,7 @@ ConvertedArt ConvertAnsi(const std::string& file) {
     c.warnings = &result.warnings;
     Row(c, 0);
     Reader in{art, 0};
-    for (int byte = in.Next(); byte >= 0; byte = in.Next()) Byte(c, in, byte);
+    for (int byte = in.Next(); byte >= 0; byte = in.Next()) DrawByte(c, in, byte);
 
     // The last row that holds anything to show.
     int last = -1;

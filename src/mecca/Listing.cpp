@@ -5,10 +5,9 @@
 #include <string_view>
 
 #include "mecca/DisplayCodes.h"
+#include "mecca/SourceWords.h"
 
 namespace {
-
-constexpr const char* kTimeOperators[] = {"?", "gt", "lt", "eq", "ne", "ge", "le"};
 
 std::string Hex(std::string_view bytes) {
     std::string hex;
@@ -70,7 +69,7 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
         if (code.op == Op::Iftime) {
             char time[16];
             std::snprintf(time, sizeof time, "%d:%02d", int(at(1)) - 1, int(at(2)) - 1);
-            return name + " " + (at(0) <= 6 ? kTimeOperators[at(0)] : "?") + " " + time;
+            return name + " " + std::string(TimeOperatorName(at(0))) + " " + time;
         }
         return name + " " + Hex(args);
     case CodeArgs::FourBytes: return name + " " + Hex(args);

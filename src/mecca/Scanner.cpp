@@ -18,9 +18,6 @@ constexpr std::array<bool, 256> kEndsBracket = [] {
     return ends;
 }();
 
-// Flags the zero bytes of v (the lowest flag is always a true one).
-constexpr uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; }
-
 // Where the text from i ends (a CR, LF or "["), eight bytes at a time.
 size_t TextEnd(std::string_view text, size_t i) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;

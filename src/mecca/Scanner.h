@@ -2,8 +2,13 @@
 // (text, line ends, literal brackets, brackets), and a bracket into words.
 // CR bytes are dropped everywhere.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// Flags the zero bytes of v, eight bytes at a time (the lowest flag is
+// always a true one): how text is searched for the bytes that end it.
+constexpr uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; }
 
 // Content bytes that make a bracket too long: from this many the bracket is
 // reported, and without a "]" within one more byte it ends here.

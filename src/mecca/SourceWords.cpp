@@ -437,7 +437,7 @@ const NamedNumber kTimeOperators[] = {
 };
 
 template <size_t N>
-int Lookup(const NamedNumber (&table)[N], std::string_view name, int missing) {
+int NumberOf(const NamedNumber (&table)[N], std::string_view name, int missing) {
     for (const NamedNumber& row : table)
         if (row.name == name) return row.number;
     return missing;
@@ -479,7 +479,7 @@ const SourceWord* FindSourceWord(std::string_view name) {
 
 std::span<const SourceWord> AllSourceWords() { return kSourceWords; }
 
-int ColourNumber(std::string_view name) { return Lookup(kColourNames, name, -1); }
+int ColourNumber(std::string_view name) { return NumberOf(kColourNames, name, -1); }
 
 int MenuCommandNumber(std::string_view name) {
     static const std::unordered_map<std::string_view, int> index = [] {
@@ -493,6 +493,12 @@ int MenuCommandNumber(std::string_view name) {
 
 const CompareForm& CompareForms(CompareOp op) { return kCompareForms[op]; }
 
-int CompareAction(std::string_view word) { return Lookup(kCompareActions, word, -1); }
+int CompareAction(std::string_view word) { return NumberOf(kCompareActions, word, -1); }
 
-int TimeOperator(std::string_view word) { return Lookup(kTimeOperators, word, 0); }
+int TimeOperator(std::string_view word) { return NumberOf(kTimeOperators, word, 0); }
+
+std::string_view TimeOperatorName(int number) {
+    for (const NamedNumber& op : kTimeOperators)
+        if (op.number == number) return op.name;
+    return "?";
+}

@@ -66,3 +66,5 @@ int CompareAction(std::string_view word);
 
 // The operator numbers of [iftime] (gt 1 ... le 6), by comparison word; 0 for none.
 int TimeOperator(std::string_view word);
+// The short word of an operator number ("gt" for 1), or "?".
+std::string_view TimeOperatorName(int number);

@@ -22,7 +22,6 @@ struct ShownCell {
 
 struct ScreenState {
     bool utf8 = true;
-    bool sixteenColours = true;  // false: bright colours shown as bold
     bool canBlink = false;
     bool backColourErase = false;
     bool tooSmall = false;
@@ -48,8 +47,6 @@ struct ScreenState {
 };
 
 extern ScreenState screen;
-
-// Writes all of data to fd, as far as it takes it.
 
 // Writes the bytes waiting in screen.out to the terminal.
 void WriteOut();

@@ -281,7 +281,6 @@ void TerminalOpen(Console& console) {
     terminal.inputSince = Now();
     refresh();  // ncurses' one and only update: the initial clear
     if (has_colors()) start_color();
-    screen.sixteenColours = COLORS >= 16;
     screen.canBlink = !Capability("blink").empty();
     screen.backColourErase = tigetflag((char*)"bce") == 1;
     curs_set(0);  // no hardware cursor; through ncurses, so that its suspend and end restore it

@@ -1,3 +1,5 @@
+#include "bulletin/HandOff.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -8,13 +10,12 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "console/FrontEnd.h"
 #include "host/DosPath.h"
 #include "host/Process.h"
 #include "session/Session.h"
-#include "bulletin/WriteBulletin.h"
-#include "base/Failure.h"
-#include "console/FrontEnd.h"
-#include "base/Text.h"
 
 extern char** environ;
 
