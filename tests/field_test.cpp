@@ -385,6 +385,31 @@ TEST(Pty, NoGraphicsQueryWhereTheAnswersShowAMultiplexer) {
     EXPECT_EQ(pty.Wait(), 0);
 }
 
+// A terminal that does not decode UTF-8 (an é moves its cursor two columns)
+// gets the ASCII table, in which the four border styles still differ.
+TEST(Pty, ATerminalWithoutUtf8KeepsTheBorderStylesApart) {
+    TempDir dir;
+    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    WriteFile(dir.File("MAX/HEADER.MEC"), "");
+    Pty pty("LANG=C.UTF-8 TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary));
+    ASSERT_TRUE(pty.WaitFor("\x1b[c"));
+    pty.Write("\x1b[?1;2c");
+    ASSERT_TRUE(pty.WaitFor("\x1b[6n"));
+    pty.Write("\x1b[1;3R");
+    ASSERT_TRUE(pty.WaitFor("Continue"));
+    pty.Write("x");
+    pty.Drain(0.2);
+    pty.Write("y");
+    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    pty.Write("c:\\max\\b.mec\r\rn7\r");
+    ASSERT_TRUE(pty.WaitFor("4 - "));
+    pty.Drain(0.3);
+    for (const char* top : {"+====", "H\x1b(0qqqq", "#====", "\x1b(0lqqqq"})
+        EXPECT_NE(pty.seen.find(top), std::string::npos) << top << ::testing::PrintToString(pty.seen);
+    EXPECT_EQ(pty.seen.find("\xe2\x95"), std::string::npos);  // no UTF-8 sent
+    pty.Write("\x1b");
+}
+
 // A shrink, a restore and a key in one burst, ten times: no resize is lost,
 // so every key lands and the question is on the screen, not the size notice.
 TEST(Pty, AResizeAndAKeyInOneBurstLoseNothing) {

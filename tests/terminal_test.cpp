@@ -519,17 +519,20 @@ TEST_F(TerminalTest, KeyStormsNeverReachTheFieldsOrTheFile) {
 }
 
 TEST_F(TerminalTest, PlainLocaleAndEightColourTerminalsStillShowTheFrame) {
-    // LANG=C: the line-drawing set instead of UTF-8; TERM=screen: 8 colours in
-    // terminfo, and bright still goes out as 90-97, never as bold.
+    // LANG=C, but the terminal decodes UTF-8 (it says so): drawn as in a UTF-8
+    // locale. TERM=screen: 8 colours in terminfo, and bright still goes out as
+    // 90-97, never as bold.
     Tmux t(Command("LANG=C LC_ALL=C TERM=screen "));
     PastTitle(t);
     EXPECT_NE(t.Capture(true).find("\x1b[93m\x1b[40mEnter FULL path"), std::string::npos) << t.Capture(true);
-    t.Type("c:\\max\\plain.mec\r\rn7\r4\r7\rn");
+    t.Type("c:\\max\\plain.mec\r\rn7\r");
+    ASSERT_TRUE(t.WaitFor("Select which border"));
+    EXPECT_NE(t.Capture().find("1 - \u2552\u2550\u2550"), std::string::npos) << t.Capture();
+    EXPECT_NE(t.Capture().find("3 - \u2554\u2550\u2550"), std::string::npos) << t.Capture();
+    t.Type("4\r7\rn");
     ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
-    // tmux keeps line-drawing cells as their letters and shows them with the set switched in.
-    EXPECT_EQ(t.Line(4).substr(0, 3), "lqq");
-    EXPECT_EQ(t.Line(23).substr(0, 3), "mqq");
-    EXPECT_NE(t.Capture(true).find("\x0elqq"), std::string::npos) << t.Capture(true);
+    EXPECT_EQ(t.Line(4).substr(0, 9), "\u250c\u2500\u2500");
+    EXPECT_EQ(t.Line(23).substr(0, 9), "\u2514\u2500\u2500");
     t.Literal("q");
     t.Keys("Enter");
     ASSERT_TRUE(t.WaitFor("status=0"));

@@ -37,6 +37,15 @@ std::string Base64(const unsigned char* data, size_t size) {
     return out;
 }
 
+// The column of the last cursor position report in bytes, or 0.
+int CursorColumn(const std::string& bytes) {
+    const size_t end = bytes.rfind('R');
+    if (end == std::string::npos) return 0;
+    const size_t semicolon = bytes.rfind(';', end), start = bytes.rfind("\x1b[", end);
+    if (semicolon == std::string::npos || start == std::string::npos || semicolon < start) return 0;
+    return std::atoi(bytes.c_str() + semicolon + 1);
+}
+
 // Reads the terminal's answers until the DA1 reply ends or the time is up.
 std::string ReadAnswers(int inFd, int milliseconds) {
     std::string answers;
@@ -66,6 +75,24 @@ bool HasSixelAttribute(const std::string& answers) {
     return false;
 }
 
+// Reads until a cursor position report ("ESC [ row ; col R") or the time is up.
+std::string ReadCursorReport(int inFd, int milliseconds) {
+    std::string report;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{inFd, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) break;
+        char buffer[64];
+        const ssize_t n = read(inFd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        report.append(buffer, size_t(n));
+        if (CursorColumn(report) > 0) break;
+    }
+    return report;
+}
+
 // The DA1 answer came: the terminal answers queries.
 bool HasDeviceAttributes(const std::string& answers) {
     const size_t da = answers.find("\x1b[?");
@@ -92,7 +119,8 @@ bool InMultiplexer() {
 
 }  // namespace
 
-GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead) {
+GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead, int& utf8) {
+    utf8 = -1;
     if (const char* forced = std::getenv("TALLOWMIRE_GRAPHICS")) {
         if (std::strcmp(forced, "sixel") == 0) return GraphicsProtocol::Sixel;
         if (std::strcmp(forced, "kitty") == 0) return GraphicsProtocol::Kitty;
@@ -116,6 +144,16 @@ GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead) {
         const std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
         ignored = write(outFd, query.data(), query.size());
         answers += ReadAnswers(inFd, 300);
+    }
+    if (HasDeviceAttributes(answers)) {
+        // An é in UTF-8 is one column where the terminal decodes UTF-8, two
+        // where it does not: the cursor's column tells, whatever the locale.
+        const std::string probe = "\r\xc3\xa9\x1b[6n";
+        ignored = write(outFd, probe.data(), probe.size());
+        std::string report = ReadCursorReport(inFd, 300);
+        utf8 = CursorColumn(report) == 2 ? 1 : CursorColumn(report) == 3 ? 0 : -1;
+        ignored = write(outFd, "\r\x1b[K", 4);
+        answers += report;
     }
     (void)ignored;
     tcsetattr(inFd, TCSANOW, &saved);

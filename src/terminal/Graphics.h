@@ -11,7 +11,9 @@ enum class GraphicsProtocol { Cells, Sixel, Kitty };
 // with a short timeout. TALLOWMIRE_GRAPHICS=cells|sixel|kitty overrides.
 // Everything read meanwhile, answers and typing, is left in typedAhead. No
 // kitty query is sent inside a multiplexer.
-GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead);
+// utf8 gets whether the terminal decodes UTF-8, by where an é leaves the
+// cursor (1 yes, 0 no, -1 when it did not say).
+GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead, int& utf8);
 
 // A picture of colour numbers 0-15, row by row.
 struct IndexedImage {

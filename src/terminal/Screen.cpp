@@ -84,40 +84,75 @@ void MoveTo(int modelRow, int column) {
 }
 
 // DEC line-drawing characters for terminals without UTF-8.
+// The terminal's line-drawing set for the single lines, blocks and shades.
 char LineDrawing(char32_t ch) {
     switch (ch) {
-    case U'─': case U'═': return 'q';
-    case U'│': case U'║': return 'x';
-    case U'┌': case U'╔': case U'╒': case U'╓': return 'l';
-    case U'┐': case U'╗': case U'╕': case U'╖': return 'k';
-    case U'└': case U'╚': case U'╘': case U'╙': return 'm';
-    case U'┘': case U'╝': case U'╛': case U'╜': return 'j';
-    case U'┴': case U'╩': case U'╧': case U'╨': return 'v';
-    case U'┬': case U'╦': case U'╤': case U'╥': return 'w';
-    case U'├': case U'╠': case U'╞': case U'╟': return 't';
-    case U'┤': case U'╣': case U'╡': case U'╢': return 'u';
-    case U'┼': case U'╬': case U'╪': case U'╫': return 'n';
+    case U'─': return 'q';
+    case U'│': return 'x';
+    case U'┌': return 'l';
+    case U'┐': return 'k';
+    case U'└': return 'm';
+    case U'┘': return 'j';
+    case U'┴': return 'v';
+    case U'┬': return 'w';
+    case U'├': return 't';
+    case U'┤': return 'u';
+    case U'┼': return 'n';
     case U'░': case U'▒': case U'▓': return 'a';
     case U'█': return '0';
-    default: return 0;
+    default: return ch >= 0x2580 && ch <= 0x259F ? 'a' : 0;  // the other blocks and quadrants
+    }
+}
+
+// Where a terminal has no UTF-8, the nearest ASCII of a code-page-437
+// picture. Double lines keep the four border styles apart: "=" across, "H"
+// down, and where lines meet "#" for double both ways, "H" for double down,
+// "+" for double across (single lines come from the line-drawing set); the
+// rest as the board's table for callers without IBM characters has them.
+char NearestAscii(char32_t ch) {
+    static const std::array<char, 256> kNearest = [] {
+        std::array<char, 256> table{};
+        const char* const pictures = " oo****oooooodd*><|!PS_|^v><L-^v";  // 00-1F
+        for (int b = 0; b < 32; ++b) table[size_t(b)] = pictures[b];
+        for (int b = 32; b < 127; ++b) table[size_t(b)] = char(b);
+        const char* const high = "^CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?++24!<>XXX|++++++|+++++++++-++++++++-++"
+                                 "+++++++++++XXXXXabgpEouTOOOqooeU=+><()%=o../n2X ";
+        for (int b = 127; b < 256; ++b) table[size_t(b)] = high[b - 127];
+        table[0xCD] = '=';
+        table[0xBA] = 'H';
+        for (const int b : {0xC9, 0xBB, 0xC8, 0xBC, 0xCC, 0xB9, 0xCB, 0xCA, 0xCE}) table[size_t(b)] = '#';
+        for (const int b : {0xD6, 0xB7, 0xD3, 0xBD, 0xC7, 0xB6, 0xD2, 0xD0, 0xD7}) table[size_t(b)] = 'H';
+        for (const int b : {0xD5, 0xB8, 0xD4, 0xBE, 0xC6, 0xB5, 0xD1, 0xCF, 0xD8}) table[size_t(b)] = '+';
+        return table;
+    }();
+    for (int b = 0; b < 256; ++b)
+        if (Cp437ToUnicode[b] == ch) return kNearest[size_t(b)];
+    return '#';
+}
+
+// A character as UTF-8, whatever the program's locale: the terminal said
+// it decodes UTF-8.
+void AppendUtf8(char32_t ch) {
+    if (ch < 0x80) {
+        screen.out += char(ch);
+    } else if (ch < 0x800) {
+        screen.out += char(0xC0 | (ch >> 6));
+        screen.out += char(0x80 | (ch & 0x3F));
+    } else {
+        screen.out += char(0xE0 | (ch >> 12));
+        screen.out += char(0x80 | ((ch >> 6) & 0x3F));
+        screen.out += char(0x80 | (ch & 0x3F));
     }
 }
 
 void AppendCharacter(char32_t ch) {
-    if (screen.utf8) {
-        char buffer[8];
-        mbstate_t state{};
-        const size_t n = wcrtomb(buffer, wchar_t(ch), &state);
-        if (n != size_t(-1)) screen.out.append(buffer, n);
-        else screen.out += '?';
-        return;
-    }
+    if (screen.utf8) return AppendUtf8(ch);
     const char line = LineDrawing(ch);
     if (bool(line) != screen.lineDrawing) {
         screen.out += line ? "\x1b(0" : "\x1b(B";
         screen.lineDrawing = bool(line);
     }
-    screen.out += line ? line : ch >= 32 && ch < 127 ? char(ch) : ch == 0xA0 ? ' ' : '?';
+    screen.out += line ? line : ch >= 32 && ch < 127 ? char(ch) : ch == 0xA0 ? ' ' : NearestAscii(ch);
 }
 
 // The cell as it is sent. Blanks keep their foreground too, so that a copy of

@@ -252,10 +252,12 @@ void TerminalOpen(Console& console) {
     if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;  // the shell's modes
     InstallSignals();  // first, so that ncurses keeps its hands off them
     OpenTerminalDescription();
-    screen.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     terminal.escapeDelayMs = EscapeDelay();
     std::string typedAhead;
-    screen.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead);
+    int utf8 = -1;
+    screen.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead, utf8);
+    // The terminal's own word on UTF-8 first, the locale's where it gave none.
+    screen.utf8 = utf8 >= 0 ? utf8 == 1 : std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     terminal.open = true;
     const std::string restore = RestoreSequence();
     restoreLength = std::min(restore.size(), sizeof restoreSequence);
