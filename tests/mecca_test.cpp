@@ -291,3 +291,20 @@ TEST(DisplayCodes, EveryOperationComesBackFromItsBytes) {
         EXPECT_EQ(DisplayCodeLength(*code, r.bytes), r.length) << code->name;
     }
 }
+
+// The preview compiles only what a display can reach: past the limit the
+// rest is left out, with no label error it might have mended.
+TEST(MeccaCompiler, AnOutputLimitLeavesTheRestOut) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += char('a' + i % 26);
+    const std::string source = "[goto later]" + text + "\r\n" + text + "\r\n[/later]end";
+    MeccaRun whole;
+    const CompiledDisplay all = CompileMeccaText(whole, "t.mec", source);
+    EXPECT_TRUE(all.messages.empty());
+    EXPECT_EQ(all.bytes.substr(all.bytes.size() - 3), "end");
+    MeccaRun cut;
+    cut.outputLimit = 1000;
+    const CompiledDisplay part = CompileMeccaText(cut, "t.mec", source);
+    EXPECT_TRUE(part.messages.empty());
+    EXPECT_LT(part.bytes.size(), 4000u);
+}

@@ -213,7 +213,7 @@ int Preview(int argc, char** argv) {
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
     DisplayFile file;
     std::string why;
-    if (!LoadDisplayFile(o.path, file, why)) {
+    if (!LoadDisplayFile(o.path, file, why, o.check)) {
         std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", PrintableText(o.path).c_str(),
                      PrintableText(why).c_str());
         return kExitUsage;

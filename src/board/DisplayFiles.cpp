@@ -44,7 +44,12 @@ void CutSauce(std::string& bytes) {
 
 // A .mec is compiled under the name its messages are to give.
 // A compiled or raw file is read only as far as the player can read it.
-bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "") {
+// A source is compiled as far as a display can reach: the furthest a label
+// can point, and the read limit past it.
+constexpr size_t kPlayableOutput = 99999 + kReadLimit;
+
+bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "",
+          bool wholeSource = false) {
     if (!ReadRegularFile(host, file.bytes, nullptr, compile ? size_t(-1) : kReadLimit)) return false;
     const bool whole = compile || file.bytes.size() <= kReadLimit;
     char absolute[PATH_MAX];
@@ -52,6 +57,7 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
     file.raw = raw;
     if (compile) {
         MeccaRun run;
+        run.outputLimit = wholeSource ? size_t(-1) : kPlayableOutput;
         CompiledDisplay compiled = CompileMeccaText(run, sourceName.empty() ? host : sourceName, file.bytes);
         file.bytes = std::move(compiled.bytes);
         file.messages = std::move(compiled.messages);
@@ -98,11 +104,11 @@ bool ClimbsOut(const std::string& name) {
 
 }  // namespace
 
-bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why) {
+bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource) {
     const std::string extension = LowerExtension(path);
     file.name = path;
     const std::string host = ResolveDosPath(path);
-    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path)) {
+    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource)) {
         why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return false;
     }

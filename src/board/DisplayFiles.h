@@ -18,7 +18,9 @@ struct DisplayFile {
 // A file named on the command line: a .mec is compiled in memory, .ans,
 // .avt and .txt are raw, anything else is a compiled display file. False
 // (with why) when it cannot be read.
-bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why);
+// A source is compiled only as far as a display can reach, unless wholeSource
+// (a check wants every message).
+bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource = false);
 
 enum class NameFound { Found, Missing, OutsideRoot };
 

@@ -75,6 +75,7 @@ struct Compile {
     std::deque<std::string> lowered;
     size_t depth = 0;
     bool tooLarge = false;  // the output passed its limit: the compile stops
+    bool cutShort = false;  // ... the run's own limit: stops without a message
 };
 
 // ---- messages
@@ -263,6 +264,7 @@ void ResolveLabels(Compile& c) {
     for (auto& [name, label] : c.labels) {
         if (label.forward.empty()) continue;
         if (!label.defined) {
+            if (c.cutShort) continue;  // it may be defined in what was not compiled
             const ForwardReference& first = label.forward.front();
             c.messages.push_back({first.order, {c.display.files[first.file], first.line, true,
                                                 "Undefined symbol: " + Quoted(name)}});
@@ -600,6 +602,10 @@ void CompileText(Compile& c, std::string_view text) {
     MeccaScanner scanner;
     scanner.source = text;
     for (Piece piece = NextPiece(scanner); piece.kind != PieceKind::End && !c.tooLarge; piece = NextPiece(scanner)) {
+        if (c.display.bytes.size() > c.run.outputLimit) {
+            c.tooLarge = c.cutShort = true;
+            break;
+        }
         if (c.display.bytes.size() > kCompiledLimit) {
             Fail(c, piece.line, "the compiled file would be larger than 16 MiB");
             c.tooLarge = true;

@@ -33,6 +33,9 @@ bool HasErrors(const CompiledDisplay& display);
 struct MeccaRun {
     int savedColour = 0;
     bool keepMarks = false;  // note the source line of every byte
+    // Compile no further than this many bytes of output (what a player can
+    // reach): the rest is left out, and so are the label errors it might mend.
+    size_t outputLimit = size_t(-1);
 };
 
 // Compiles the named source file. The name is a DOS path as the program
