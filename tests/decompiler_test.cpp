@@ -2,6 +2,7 @@
 // same bytes, and written as a sysop would write it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -85,11 +86,26 @@ TEST(Decompiler, WritesASourceASysopCanEdit) {
         // a label used before the jump that names it, a stray control byte.
         {"a\nb\r\nAAAAA\x19-\x01\x0f\x56" "00003\x0e", "a[lf]b[/L1]\r\nAAA[]AA[repeat]-[1][goto L1][14]"},
         {"\x16\x01\xcf" "blink\x16\x01\x10\x05", "[22 1]\xcf" "blink[magenta]"},
+        // A run longer than a count byte holds, as this compiler cuts it: the
+        // board's own compiler would write 300 equal bytes with a count of 44.
+        {"\x19x\xff\x19x\x2d", std::string(255, 'x') + "[]" + std::string(45, 'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(RoundTrip(c.bbs), c.source);
     }
+}
+
+// A long stretch of bytes no word writes stays within the length of a bracket.
+TEST(Decompiler, LongStretchesOfNumbersFitInBrackets) {
+    const std::string source = RoundTrip(std::string(3000, '\x0e'));
+    EXPECT_GT(std::count(source.begin(), source.end(), '['), 2);
+    size_t longest = 0, open = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '[') open = i;
+        if (source[i] == ']') longest = std::max(longest, i - open - 1);
+    }
+    EXPECT_LT(longest, 1999u);
 }
 
 // Any bytes at all come back: random files of codes, digits, jumps and text.

@@ -190,11 +190,13 @@ std::string Packed(uint8_t byte, size_t n) {
 // count copies of a text byte that stand for fileBytes: joined to the equal
 // bytes before them where the compiler packs the whole as the file has it,
 // else kept apart by an empty bracket.
+// (The board's own compiler writes the count of a longer run modulo 256, so
+// no run in the source reaches 256.)
 void PutEqualBytes(SourceText& s, uint8_t byte, size_t count, std::string_view fileBytes) {
     if (int(byte) == s.runByte) {
         std::string joined = s.runBytes;
         joined += fileBytes;
-        if (Packed(byte, s.runLength + count) != joined) PutBracket(s, "");
+        if (s.runLength + count > 255 || Packed(byte, s.runLength + count) != joined) PutBracket(s, "");
     }
     if (int(byte) != s.runByte) s.runByte = byte;
     s.runLength += count;
@@ -224,6 +226,7 @@ void PutLiteral(SourceText& s, std::string_view bytes) {
             if (!numbers.empty()) PutBracket(s, numbers), numbers.clear();
             PutText(s, b);
         } else {
+            if (numbers.size() > kBracketLimit - 8) PutBracket(s, numbers), numbers.clear();  // within a bracket's length
             if (!numbers.empty()) numbers += ' ';
             numbers += Number(b);
         }
