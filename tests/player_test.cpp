@@ -231,6 +231,37 @@ TEST(Player, MorePromptsAnsweredByKeys) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(enter.console, row).find("More"), std::string::npos) << row;
 }
 
+// The caller's screen length and width as the board counts them, and a
+// [textsize] in the file, which sets both (a size out of range is the
+// caller's own); the terminal stays 80x25.
+TEST(Player, ScreenLengthAndWidth) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    BoardOptions shortScreen;
+    shortScreen.keys = "n";
+    shortScreen.length = 10;
+    const Played ten = Play(lines, shortScreen);
+    EXPECT_EQ(Row(ten.console, 9), "line 9");
+    EXPECT_EQ(Row(ten.console, 10), "");  // the prompt after 9 line ends, answered n
+
+    std::string wide;  // 45 characters a line: two lines each on a screen 40 wide
+    for (int i = 1; i <= 20; ++i) wide += Letters(44) + char('A' + i) + "\r\n";
+    BoardOptions narrow;
+    narrow.keys = "n";
+    narrow.width = 40;
+    const Played forty = Play(wide, narrow);
+    EXPECT_EQ(Row(forty.console, 12).back(), 'M');  // twelve lines count 24: the prompt comes after them
+    EXPECT_EQ(Row(forty.console, 13), "");
+
+    BoardOptions stop;
+    stop.keys = "n";
+    const Played sized = Play("[textsize 40 10]\r\n" + wide, stop);
+    EXPECT_EQ(Row(sized.console, 5).back(), 'E');  // prompts after the fourth: 2 + 4 x 2 = 10
+    EXPECT_EQ(Row(sized.console, 6), "");
+    const Played widthOnly = Play("[textsize 29][col80]wide\r\nnarrow\r\n", {});
+    EXPECT_EQ(Row(widthOnly.console, 1), "narrow");
+}
+
 // [link] shows another file in place (its name in any case, a .mec compiled
 // where the .bbs is missing) and the file goes on; a missing one shows
 // nothing; [display] chains, and a loop of them ends after 16 hand-overs.

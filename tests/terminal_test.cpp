@@ -358,6 +358,8 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
         {"--now '-202-01-01 12:00:00' " + file, "--now takes"},
         {"--root " + file + " " + file, "is no folder"},
         {"--caller-keys 1AZ " + file, "--caller-keys takes the keys 1-8 and A-X, not Z"},
+        {"--length 7 " + file, "--length takes a number of 8 to 200, not 7"},
+        {"--width 80x " + file, "--width takes a number of 20 to 132, not 80x"},
         {"--png " + file + " " + file, "it is the display file itself"},
     };
     for (const auto& r : refused) {

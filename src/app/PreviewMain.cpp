@@ -46,6 +46,9 @@ const char kUsage[] =
     "                      clerk asstsysop sysop hidden (default normal)\n"
     "  --help-level LEVEL  novice, regular (default) or expert\n"
     "  --caller-keys KEYS  the caller's keys that are set, of 1-8 and A-X (default none)\n"
+    "  --length N          the caller's screen length, 8-200 (default 25): when More prompts\n"
+    "  --width N           the caller's screen width, 20-132 (default 80): where the board\n"
+    "                      wraps its count (the screen shown stays 80x25)\n"
     "  --root DIR          the board's folder for [display] and [link] names\n"
     "  --now \"YYYY-MM-DD HH:MM:SS\"  the caller's clock (default: now)\n"
     "  --caller NAME       the caller's name for [user], [name], [first]\n"
@@ -123,7 +126,8 @@ int ParseArguments(int argc, char** argv, Options& o) {
             continue;
         }
         static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",
-                                                  "--priv", "--help-level", "--now", "--root", "--caller-keys"};
+                                                  "--priv", "--help-level", "--now", "--root", "--caller-keys",
+                                                  "--length", "--width"};
         if (std::find_if(std::begin(kTakesValue), std::end(kTakesValue), [&](const char* o) { return arg == o; }) ==
             std::end(kTakesValue))
             return Usage("unknown option " + arg);
@@ -135,7 +139,16 @@ int ParseArguments(int argc, char** argv, Options& o) {
         else if (arg == "--city") caller.city = value;
         else if (arg == "--system") caller.systemName = value;
         else if (arg == "--sysop") caller.sysopName = value;
-        else if (arg == "--caller-keys") {
+        else if (arg == "--length" || arg == "--width") {
+            const bool length = arg == "--length";
+            const int low = length ? 8 : 20, high = length ? 200 : 132;
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || n < low || n > high)
+                return Usage(arg + " takes a number of " + std::to_string(low) + " to " + std::to_string(high) +
+                             ", not " + value);
+            (length ? o.board.length : o.board.width) = int(n);
+        } else if (arg == "--caller-keys") {
             for (const char key : value)
                 if (!IsCallerKey(key)) return Usage("--caller-keys takes the keys 1-8 and A-X, not " + std::string(1, key));
             caller.keys.clear();

@@ -13,8 +13,6 @@
 
 namespace board {
 
-constexpr int kScreenLength = 25;
-constexpr int kWidth = 80;
 constexpr int kLinkLimit = 8;      // displays open at once, the first included
 constexpr int kHandOverLimit = 16; // files one display hands over to
 constexpr char kEnter = '\r';
@@ -44,10 +42,12 @@ struct FileRun {
 
 // The board and its caller for one preview.
 struct Board {
-    Board(Console& console, const BoardOptions& options) : screen(console), options(options), caller(options.caller) {}
+    Board(Console& console, const BoardOptions& options)
+        : screen(console), options(options), caller(options.caller), length(options.length), width(options.width) {}
     BoardScreen screen;
     const BoardOptions& options;
     Caller caller;
+    int length, width;  // the screen the board counts with: the caller's, or a [textsize]'s
     size_t keyAt = 0;
     bool readingAnswer = false;  // a [menu] or [readln] wait, where q is an answer
     // The board's idea of the screen: counters held at the screen, and the

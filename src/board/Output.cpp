@@ -8,7 +8,7 @@ namespace board {
 namespace {
 
 void NextRow(Board& b) {
-    b.rowCounter = std::min(kScreenLength, b.rowCounter + 1);
+    b.rowCounter = std::min(b.length, b.rowCounter + 1);
     ++b.displayLine;
 }
 
@@ -36,8 +36,8 @@ void TrackSequence(Board& b, char final) {
         break;
     default: return;
     }
-    b.rowCounter = b.displayLine = std::clamp(row, 1, kScreenLength);
-    b.columnCounter = b.displayColumn = std::clamp(column, 1, kWidth);
+    b.rowCounter = b.displayLine = std::clamp(row, 1, b.length);
+    b.columnCounter = b.displayColumn = std::clamp(column, 1, b.width);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void SendGlyph(Board& b, uint8_t byte) {
     if (Pending(b, byte)) return;
     Send(b, char(byte));
     ++b.displayColumn;
-    if (++b.columnCounter > kWidth) {
+    if (++b.columnCounter > b.width) {
         b.columnCounter = b.displayColumn = 1;
         NextRow(b);
     }
@@ -131,7 +131,7 @@ void SendTab(Board& b) {
     const int blanks = 9 - b.columnCounter % 8;
     Send(b, std::string(size_t(blanks), ' '));
     b.columnCounter += blanks;
-    if (b.columnCounter > kWidth) {
+    if (b.columnCounter > b.width) {
         b.columnCounter = b.displayColumn = 1;
         NextRow(b);
     }

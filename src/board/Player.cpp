@@ -202,7 +202,7 @@ End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
     }
     case 0x0F: {
         std::string erase = "\x1b[K";
-        for (int row = b.rowCounter; row < kScreenLength; ++row) erase += "\r\n\x1b[K";
+        for (int row = b.rowCounter; row < b.length; ++row) erase += "\r\n\x1b[K";
         Send(b, erase + "\x1b[" + std::to_string(b.rowCounter) + ";" + std::to_string(b.columnCounter) + "H");
         break;
     }
@@ -251,6 +251,12 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
     case Op::Exit: return End::ExitAll;
     case Op::Link: return Link(b, st, r, arg);
     case Op::Setpriv: b.caller.privilege = char(std::toupper(uint8_t(bytes.back()))); break;
+    case Op::Textsize: {  // each size on its own: one out of range is the caller's
+        const int columns = uint8_t(bytes[2]), rows = uint8_t(bytes[3]);
+        b.width = columns >= 20 && columns <= 132 ? columns : b.options.width;
+        b.length = rows >= 1 && rows <= 200 ? rows : b.options.length;
+        break;
+    }
     case Op::PrivUp:
     case Op::PrivDown: {
         static const std::string order = "TDLNWPFECASH";

@@ -21,6 +21,9 @@ struct BoardOptions {
     bool interactive = false; // when the keys run out, real keys from the console
     bool keepSent = false;    // keep the bytes the board sends the caller
     size_t readLimit = kReadLimit, sendLimit = kSendLimit;  // a fuzzing harness lowers them
+    // The caller's own screen length and width, as the board counts them (the
+    // terminal stays 80x25).
+    int length = 25, width = 80;
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

@@ -87,7 +87,7 @@ End More(Board& b, DisplayState& st) {
 }
 
 End MoreCheck(Board& b, DisplayState& st) {
-    if (!st.moreOn || b.displayColumn != 1 || b.displayLine < kScreenLength) return End::Going;
+    if (!st.moreOn || b.displayColumn != 1 || b.displayLine < b.length) return End::Going;
     if (st.nonStop) {
         b.displayLine = 1;
         return End::Going;
