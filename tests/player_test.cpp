@@ -262,6 +262,17 @@ TEST(Player, ScreenLengthAndWidth) {
     EXPECT_EQ(Row(widthOnly.console, 1), "narrow");
 }
 
+// A caller without IBM characters: every byte from 7F sent as a character
+// goes out as its nearest ASCII, a packed run too; [ibmchars] skips.
+TEST(Player, ACallerWithoutIbmCharacters) {
+    BoardOptions plain;
+    plain.ibmCharacters = false;
+    const Played p = Play("\xc9\xcd\xbb \xb3\xba \xdb\xb0 caf\x82 \xc4\xc4\xc4\xc4\xc4\r\n[ibmchars]ibm\r\nend", plain);
+    EXPECT_EQ(Row(p.console, 1), "+-+ || XX cafe -----");
+    EXPECT_EQ(Row(p.console, 2), "end");
+    EXPECT_EQ(Row(Play("[ibmchars]ibm").console, 1), "ibm");
+}
+
 // [link] shows another file in place (its name in any case, a .mec compiled
 // where the .bbs is missing) and the file goes on; a missing one shows
 // nothing; [display] chains, and a loop of them ends after 16 hand-overs.

@@ -58,3 +58,9 @@ std::string PrintableText(std::string_view bytes) {
     }
     return shown;
 }
+
+char WithoutIbmCharacters(uint8_t byte) {
+    static const char kHigh[] = "^CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?++24!<>XXX|++++++|+++++++++-++++++++-++"
+                                "+++++++++++XXXXXabgpEouTOOOqooeU=+><()%=o../n2X ";
+    return byte < 0x7F ? char(byte) : kHigh[byte - 0x7F];
+}

@@ -8,6 +8,12 @@ extern const char32_t Cp437ToUnicode[256];
 #include <string>
 #include <string_view>
 
+// What the board sends a caller without IBM characters for a byte it sends
+// as a character: 00-7E as they are, 7F-FF as the nearest ASCII (the shades
+// and blocks "X", the single and double verticals "|", horizontals "-", the
+// other line pieces "+").
+char WithoutIbmCharacters(uint8_t byte);
+
 // Bytes quoted in a message, as they look and harmless to a terminal:
 // 20-7E as they are, 80-FF as their CP437 characters in UTF-8, the control
 // bytes 00-1F as ^@..^_ and 7F as ^?.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Cp437.h"
+
 namespace board {
 
 namespace {
@@ -99,9 +101,12 @@ bool Pending(Board& b, uint8_t byte) {
     return true;
 }
 
+// A byte the board sends as a character, as the caller's characters show it.
+char AsSent(const Board& b, uint8_t byte) { return b.options.ibmCharacters ? char(byte) : WithoutIbmCharacters(byte); }
+
 void SendGlyph(Board& b, uint8_t byte) {
     if (Pending(b, byte)) return;
-    Send(b, char(byte));
+    Send(b, AsSent(b, byte));
     ++b.displayColumn;
     if (++b.columnCounter > b.width) {
         b.columnCounter = b.displayColumn = 1;
@@ -157,7 +162,7 @@ void SendByte(Board& b, uint8_t byte) {
 
 void SendPlain(Board& b, uint8_t byte) {
     if (b.escape == Board::Escape::Started) {
-        Send(b, char(byte));
+        Send(b, AsSent(b, byte));
         b.escape = byte == '[' ? Board::Escape::Sequence : Board::Escape::None;
         b.sequence.clear();
         return;
@@ -166,7 +171,7 @@ void SendPlain(Board& b, uint8_t byte) {
         if (byte == '\r' || byte == '\n' || byte == 0x0C) {
             b.escape = Board::Escape::None;  // ends it early, for the board
         } else {
-            Send(b, char(byte));
+            Send(b, AsSent(b, byte));
             if (byte >= 0x40 && byte <= 0x7E) {
                 b.escape = Board::Escape::None;
                 TrackSequence(b, char(byte));

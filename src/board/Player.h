@@ -24,6 +24,7 @@ struct BoardOptions {
     // The caller's own screen length and width, as the board counts them (the
     // terminal stays 80x25).
     int length = 25, width = 80;
+    bool ibmCharacters = true;  // false: bytes from 7F go out as the nearest ASCII
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

@@ -115,9 +115,7 @@ char NearestAscii(char32_t ch) {
         const char* const pictures = " oo****oooooodd*><|!PS_|^v><L-^v";  // 00-1F
         for (int b = 0; b < 32; ++b) table[size_t(b)] = pictures[b];
         for (int b = 32; b < 127; ++b) table[size_t(b)] = char(b);
-        const char* const high = "^CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?++24!<>XXX|++++++|+++++++++-++++++++-++"
-                                 "+++++++++++XXXXXabgpEouTOOOqooeU=+><()%=o../n2X ";
-        for (int b = 127; b < 256; ++b) table[size_t(b)] = high[b - 127];
+        for (int b = 127; b < 256; ++b) table[size_t(b)] = WithoutIbmCharacters(uint8_t(b));
         table[0xCD] = '=';
         table[0xBA] = 'H';
         for (const int b : {0xC9, 0xBB, 0xC8, 0xBC, 0xCC, 0xB9, 0xCB, 0xCA, 0xCE}) table[size_t(b)] = '#';
