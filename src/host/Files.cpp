@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,8 +194,14 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
     int saved = errno;
     if (close(fd) != 0 && ok) ok = false, saved = errno;
     if (ok) {
-        if (mayReplace) ok = rename(temporary.c_str(), target.c_str()) == 0;
-        else if ((ok = link(temporary.c_str(), target.c_str()) == 0)) unlink(temporary.c_str());
+        if (mayReplace) {
+            ok = rename(temporary.c_str(), target.c_str()) == 0;
+        } else {
+            // Only a new name: atomically where the file system can, else by a hard link.
+            ok = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+            if (!ok && (errno == EINVAL || errno == ENOSYS) && (ok = link(temporary.c_str(), target.c_str()) == 0))
+                unlink(temporary.c_str());
+        }
         saved = errno;
     }
     if (!ok) unlink(temporary.c_str());
