@@ -262,6 +262,25 @@ TEST(Player, ScreenLengthAndWidth) {
     EXPECT_EQ(Row(widthOnly.console, 1), "narrow");
 }
 
+// Hot keys: More and [menu] take a key without Enter, echoed after the
+// remembered attribute is sent again (Enter as a blank); [hotkeys] shows.
+TEST(Player, ACallerWithHotKeys) {
+    BoardOptions hot;
+    hot.hotKeys = true;
+    hot.keys = "|";
+    const Played enter = Play("[hotkeys]hot\r\n[white on blue]Pick:[menu]AB|", hot);
+    EXPECT_EQ(Row(enter.console, 1), "hot");
+    EXPECT_EQ(CellAt(enter.console, 2, 6).ch, ' ');
+    EXPECT_EQ(CellAt(enter.console, 2, 6).fg, 15);
+    EXPECT_EQ(CellAt(enter.console, 2, 6).bg, 1);
+    hot.keys = "A";
+    const Played dark = Play("[black]dark[menu]AB\r\nnext", hot);
+    EXPECT_EQ(Row(dark.console, 1), "dark");  // the A became the attribute: 41, blue on red
+    EXPECT_EQ(CellAt(dark.console, 2, 1).fg, 1);
+    EXPECT_EQ(CellAt(dark.console, 2, 1).bg, 4);
+    EXPECT_EQ(Row(Play("[hotkeys]hot\r\nend").console, 1), "end");
+}
+
 // A caller without IBM characters: every byte from 7F sent as a character
 // goes out as its nearest ASCII, a packed run too; [ibmchars] skips.
 TEST(Player, ACallerWithoutIbmCharacters) {

@@ -61,7 +61,8 @@ void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const 
 bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, const std::string& bytes) {
     const auto number = [&] { return arg.empty() ? 0L : std::atol(arg.c_str()); };
     switch (op) {
-    case Op::Tagged: case Op::Hotkeys: case Op::Islocal: case Op::Maxed: case Op::Permanent: case Op::NodeAvail:
+    case Op::Hotkeys: return !b.options.hotKeys;
+    case Op::Tagged: case Op::Islocal: case Op::Maxed: case Op::Permanent: case Op::NodeAvail:
     case Op::Riphasfile: case Op::Iffsr: case Op::MsgPrior: case Op::MsgEcho: case Op::MsgMatrix: case Op::MsgConf:
     case Op::MsgFileattach: case Op::Hotflash:
         return true;

@@ -25,6 +25,7 @@ struct BoardOptions {
     // terminal stays 80x25).
     int length = 25, width = 80;
     bool ibmCharacters = true;  // false: bytes from 7F go out as the nearest ASCII
+    bool hotKeys = false;       // More and [menu] take a key without Enter
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

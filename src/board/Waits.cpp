@@ -52,9 +52,28 @@ bool TypedLine(Board& b, std::string& line) {
     return true;
 }
 
+// With hot keys the board sends the remembered attribute again before it
+// echoes a key: through the output stage, so an attribute of 00 (cut short)
+// or 10 (a DLE) takes the echoed key as the attribute.
+void ResendAttribute(Board& b) {
+    if (b.rememberedUnknown) return;
+    const int attribute = b.remembered;
+    b.rememberedUnknown = true;  // ESC[0m first, then the whole attribute
+    SendByte(b, 0x16);
+    SendByte(b, 0x01);
+    if (attribute != 0) SendByte(b, uint8_t(attribute));
+}
+
 // The caller's answer at a wait that reads a line: a key given (echoed here),
-// or the first character of a typed line; Enter for an empty one.
+// or the first character of a typed line; Enter for an empty one. With hot
+// keys a single key, echoed after the attribute, Enter as a blank.
 bool Answer(Board& b, char& key) {
+    if (b.options.hotKeys) {
+        if (!NextKey(b, key)) return false;
+        ResendAttribute(b);
+        SendGlyph(b, uint8_t(key == kEnter ? ' ' : key));
+        return true;
+    }
     if (b.keyAt < b.options.keys.size()) {
         NextKey(b, key);
         if (key != kEnter) SendGlyph(b, uint8_t(key));
