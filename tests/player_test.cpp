@@ -281,6 +281,34 @@ TEST(Player, ACallerWithHotKeys) {
     EXPECT_EQ(Row(Play("[hotkeys]hot\r\nend").console, 1), "end");
 }
 
+// A TTY caller: no colour, cursor or erase sequence; the counters still
+// move; after an area code nothing more is sent; colour sections swap.
+TEST(Player, ATtyCaller) {
+    BoardOptions tty;
+    tty.tty = true;
+    const struct {
+        const char* name;
+        std::string source;
+        int row;
+        std::string text;
+    } cases[] = {
+        {"colours send nothing", "[yellow on blue]x", 1, "x"},
+        {"[locate] to another column sends nothing", "[locate 5 10]X", 1, "X"},
+        {"[locate] to column 1 is a line end", "ab[locate 5 1]X", 2, "X"},
+        {"[right] is a blank", "a[right]b", 1, "a b"},
+        {"the colour sections swap", "[color]c[endcolor][nocolor]n[endcolor]!", 1, "n!"},
+        {"nothing more after an area code", "before[22][12][7][1][1]after\r\nmore", 1, "before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played p = Play(c.source, tty);
+        EXPECT_EQ(Row(p.console, c.row), c.text);
+        EXPECT_EQ(CellAt(p.console, c.row, 1).fg, 7);
+        EXPECT_EQ(CellAt(p.console, c.row, 1).bg, 0);
+    }
+    EXPECT_NE(Joined(Play("a[22][12][7][1][1]b", tty).result.notes).find("TTY caller"), std::string::npos);
+}
+
 // A caller without IBM characters: every byte from 7F sent as a character
 // goes out as its nearest ASCII, a packed run too; [ibmchars] skips.
 TEST(Player, ACallerWithoutIbmCharacters) {

@@ -46,6 +46,7 @@ const char kUsage[] =
     "                      clerk asstsysop sysop hidden (default normal)\n"
     "  --help-level LEVEL  novice, regular (default) or expert\n"
     "  --no-ibm            a caller without IBM characters: bytes from 7F as plain ASCII\n"
+    "  --tty               a caller without ANSI or AVATAR graphics: no colours or cursor moves\n"
     "  --hotkeys           a caller with hot keys: More and [menu] take a key without Enter\n"
     "  --caller-keys KEYS  the caller's keys that are set, of 1-8 and A-X (default none)\n"
     "  --length N          the caller's screen length, 8-200 (default 25): when More prompts\n"
@@ -133,6 +134,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
         }
         if (arg == "--hotkeys") {
             o.board.hotKeys = true;
+            continue;
+        }
+        if (arg == "--tty") {
+            o.board.tty = true;
             continue;
         }
         static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",

@@ -64,6 +64,7 @@ struct Board {
     PlayResult result;
     std::set<std::string> noted;
     std::string pendingCode;  // an AVATAR code or run the output stage is still reading
+    bool silenced = false;    // a TTY caller after 16 0C or 16 0D: nothing more is sent
     std::map<std::string, time_t> fileTests;  // folder NUL name -> changed, or -1 for missing
 };
 

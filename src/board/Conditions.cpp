@@ -79,7 +79,7 @@ bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, c
     case Op::NodeOnline: return arg != "1";
     case Op::Col80: return b.width < 79;
     case Op::Ibmchars: return !b.options.ibmCharacters;
-    case Op::FullScreenEditor: return b.options.width < 79 || b.options.length < 24;
+    case Op::FullScreenEditor: return b.options.tty || b.options.width < 79 || b.options.length < 24;
     case Op::Ifkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return IsCallerKey(k) && !KeyOn(b, k); });
     case Op::Ifnotkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return IsCallerKey(k) && KeyOn(b, k); });
     case Op::Incity: return LowerCase(b.caller.city).find(LowerCase(arg)) == std::string::npos;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <span>
 #include <vector>
 
 #include "host/DosPath.h"
@@ -49,7 +50,7 @@ void CutSauce(std::string& bytes) {
 constexpr size_t kPlayableOutput = 99999 + kReadLimit;
 
 bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "",
-          bool wholeSource = false) {
+          bool wholeSource = false, bool keepSauce = false) {
     if (!ReadRegularFile(host, file.bytes, nullptr, compile ? size_t(-1) : kReadLimit)) return false;
     const bool whole = compile || file.bytes.size() <= kReadLimit;
     char absolute[PATH_MAX];
@@ -62,7 +63,7 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
         file.bytes = std::move(compiled.bytes);
         file.messages = std::move(compiled.messages);
     }
-    if (raw && whole) CutSauce(file.bytes);
+    if (raw && whole && !keepSauce) CutSauce(file.bytes);  // a TTY caller's board shows the record
     return true;
 }
 
@@ -72,11 +73,14 @@ std::string BoardName(std::string name) {
     return name;
 }
 
-bool TryEndings(const std::string& folder, const std::string& name, DisplayFile& file) {
-    for (const Ending& ending : kEndings) {
+// The endings a TTY caller's board tries: no graphics files.
+const Ending kTtyEndings[] = {{".bbs", false}, {".txt", true}, {"", false}};
+
+bool TryEndings(const std::string& folder, const std::string& name, DisplayFile& file, bool tty) {
+    for (const Ending& ending : tty ? std::span<const Ending>(kTtyEndings) : std::span<const Ending>(kEndings)) {
         const std::string host = folder.empty() ? ResolveDosPath(name + ending.text)
                                                 : ResolveDosPathIn(folder, name + ending.text);
-        if (IsRegular(host)) return Read(host, ending.raw, false, file);
+        if (IsRegular(host)) return Read(host, ending.raw, false, file, "", false, tty);
         if (std::string(ending.text) == ".bbs") {
             const std::string source = folder.empty() ? ResolveDosPath(name + ".mec") : ResolveDosPathIn(folder, name + ".mec");
             if (IsRegular(source)) return Read(source, false, true, file);
@@ -122,7 +126,8 @@ bool Inside(const std::string& root, const std::string& path) {
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
 }
 
-NameFound FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file) {
+NameFound FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file,
+                          bool tty) {
     const std::string name = BoardName(given);
     file.name = given;
     const bool dos = IsRootedName(name);
@@ -131,12 +136,12 @@ NameFound FindDisplayFile(const std::string& given, const std::string& root, con
         // names, drives and links included.
         if (!dos && ClimbsOut(name)) return NameFound::OutsideRoot;
         if (dos && !Inside(root, ResolveDosPath(name))) return NameFound::OutsideRoot;
-        if (!TryEndings(dos ? "" : root, name, file)) return NameFound::Missing;
+        if (!TryEndings(dos ? "" : root, name, file, tty)) return NameFound::Missing;
         return Inside(root, file.hostPath) ? NameFound::Found : NameFound::OutsideRoot;
     }
-    if (dos) return TryEndings("", name, file) ? NameFound::Found : NameFound::Missing;
+    if (dos) return TryEndings("", name, file, tty) ? NameFound::Found : NameFound::Missing;
     for (std::string folder = from;; folder = FolderOf(folder)) {
-        if (TryEndings(folder, name, file)) return NameFound::Found;
+        if (TryEndings(folder, name, file, tty)) return NameFound::Found;
         if (folder == "/" || folder == ".") return NameFound::Missing;
     }
 }

@@ -30,4 +30,5 @@ enum class NameFound { Found, Missing, OutsideRoot };
 // which it exists. The board's endings are tried in its order (.gbs, .bbs,
 // .ans, .avt, .txt, the bare name), a .mec compiled where the .bbs is
 // missing. A name that climbs out of root with ".." is OutsideRoot.
-NameFound FindDisplayFile(const std::string& name, const std::string& root, const std::string& from, DisplayFile& file);
+NameFound FindDisplayFile(const std::string& name, const std::string& root, const std::string& from, DisplayFile& file,
+                          bool tty = false);

@@ -57,6 +57,7 @@ void Send(Board& b, const std::string& bytes) {
     b.sent += bytes.size();
     if (b.sent > b.options.sendLimit)
         return Stop(b, "the display ends after " + std::to_string(b.options.sendLimit) + " bytes sent");
+    if (b.silenced) return;
     if (b.options.keepSent) b.result.sent += bytes;
     BoardReceive(b.screen, bytes);
 }
@@ -143,6 +144,11 @@ void SendTab(Board& b) {
 }
 
 void ClearScreen(Board& b) {
+    if (b.options.tty) {  // the byte itself; no count starts again
+        Send(b, '\x0c');
+        b.remembered = 3;
+        return;
+    }
     Send(b, "\x1b[H\x1b[0;30;36m\x1b[2J\x1b[J");
     b.rowCounter = b.columnCounter = b.displayLine = b.displayColumn = 1;
     b.remembered = 3;
@@ -161,6 +167,7 @@ void SendByte(Board& b, uint8_t byte) {
 }
 
 void SendPlain(Board& b, uint8_t byte) {
+    if (b.options.tty && byte == 0x1B) return SendGlyph(b, byte);  // no sequence to a TTY caller: a column
     if (b.escape == Board::Escape::Started) {
         Send(b, AsSent(b, byte));
         b.escape = byte == '[' ? Board::Escape::Sequence : Board::Escape::None;
@@ -202,6 +209,11 @@ void SendPlain(Board& b, uint8_t byte) {
 
 // A new attribute as SGR from the one the board remembers (bit 7: blink).
 void SetAttribute(Board& b, int n) {
+    if (b.options.tty) {  // nothing sent; only remembered
+        b.remembered = n;
+        b.rememberedUnknown = n == 0xFF;
+        return;
+    }
     const int fg = n & 0x0F, bg = (n >> 4) & 7;
     const bool blinks = n & 0x80;
     std::vector<std::string> parts;

@@ -102,7 +102,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first);
 End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& name) {
     if (b.openDisplays >= kLinkLimit) return End::Going;  // nested too deep: nothing shown, as on the board
     DisplayFile linked;
-    const NameFound found = FindDisplayFile(name, b.options.root, FolderOf(r.file->hostPath), linked);
+    const NameFound found = FindDisplayFile(name, b.options.root, FolderOf(r.file->hostPath), linked, b.options.tty);
     if (found == NameFound::OutsideRoot) {
         Stop(b, "the display ends: [link]" + name + " in " + r.file->name + " leaves the board's folder");
         return End::Stop;
@@ -146,7 +146,12 @@ End DataCode(Board& b, DisplayState& st, const std::string& bytes) {
 
 End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& arg, int byte) {
     switch (op) {
-    case Op::Nocolor: SkipTo(b, r, 'e'); break;
+    case Op::Nocolor:  // a colour section is for colour callers, the other for TTY ones
+        if (!b.options.tty) SkipTo(b, r, 'e');
+        break;
+    case Op::Color:
+        if (b.options.tty) SkipTo(b, r, 'e');
+        break;
     case Op::Rip: SkipTo(b, r, 'I'); break;
     case Op::Onexit: st.onExit = arg; break;
     case Op::Quit: return End::Quit;
@@ -173,7 +178,9 @@ End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& a
 }
 
 // One AVATAR code: c is the byte after 16; its arguments come from the file.
+// A TTY caller gets no sequence: only the board's counters move.
 End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
+    const bool tty = b.options.tty;
     while (c == 0x09 || c == 0x0E) c = Next(b, r);  // nothing sent; the next byte is another code
     if (c < 0 || depth > 8) return End::Going;
     switch (c) {
@@ -184,23 +191,27 @@ End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
         break;
     }
     case 0x02:
-        Send(b, "\x1b[5m");
+        if (!tty) Send(b, "\x1b[5m");
         b.remembered |= 0x80;
         break;
-    case 0x03: Send(b, "\x1b[A"), --b.rowCounter, --b.displayLine; break;
-    case 0x04: Send(b, "\x1b[B"), ++b.rowCounter, ++b.displayLine; break;
-    case 0x05: Send(b, "\x1b[D"), --b.columnCounter, --b.displayColumn; break;
-    case 0x06: Send(b, "\x1b[C"), ++b.columnCounter, ++b.displayColumn; break;
-    case 0x07: Send(b, "\x1b[K"); break;
+    case 0x03: Send(b, tty ? "" : "\x1b[A"), --b.rowCounter, --b.displayLine; break;
+    case 0x04: Send(b, tty ? "" : "\x1b[B"), ++b.rowCounter, ++b.displayLine; break;
+    case 0x05: Send(b, tty ? "" : "\x1b[D"), --b.columnCounter, --b.displayColumn; break;
+    case 0x06: Send(b, tty ? " " : "\x1b[C"), ++b.columnCounter, ++b.displayColumn; break;
+    case 0x07:
+        if (!tty) Send(b, "\x1b[K");
+        break;
     case 0x08: {
         const int row = Next(b, r), column = Next(b, r);
         if (row < 0 || column < 0) break;
-        Send(b, "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H");
+        if (tty) Send(b, column == 1 ? "\r\n" : "");  // a TTY caller gets a line end for column 1, uncounted
+        else Send(b, "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H");
         b.rowCounter = b.displayLine = row;
         b.columnCounter = b.displayColumn = column;
         break;
     }
     case 0x0F: {
+        if (tty) break;
         std::string erase = "\x1b[K";
         for (int row = b.rowCounter; row < b.length; ++row) erase += "\r\n\x1b[K";
         Send(b, erase + "\x1b[" + std::to_string(b.rowCounter) + ";" + std::to_string(b.columnCounter) + "H");
@@ -220,6 +231,11 @@ End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
     case 0x0C: case 0x0D: {
         const int attribute = Next(b, r), fill = c == 0x0D ? Next(b, r) : ' ', rows = Next(b, r), columns = Next(b, r);
         if (columns < 0) break;
+        if (tty) {  // the board's output stage never leaves this code for a TTY caller
+            Note(b, "a TTY caller is sent nothing more after the area code 16 " + std::string(c == 0x0C ? "0C" : "0D"));
+            b.silenced = true;
+            break;
+        }
         SetAttribute(b, attribute);
         for (int row = 0; row <= rows; ++row)
             Send(b, "\x1b[" + std::to_string(b.rowCounter + row) + ";" + std::to_string(b.columnCounter) + "H" +
@@ -416,7 +432,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
             break;
         }
         DisplayFile next;
-        const NameFound found = FindDisplayFile(name, b.options.root, FolderOf(current.hostPath), next);
+        const NameFound found = FindDisplayFile(name, b.options.root, FolderOf(current.hostPath), next, b.options.tty);
         if (found == NameFound::OutsideRoot) {
             Stop(b, "the display ends: " + name + " (named in " + current.name + ") leaves the board's folder");
             end = End::Stop;

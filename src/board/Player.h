@@ -26,6 +26,7 @@ struct BoardOptions {
     int length = 25, width = 80;
     bool ibmCharacters = true;  // false: bytes from 7F go out as the nearest ASCII
     bool hotKeys = false;       // More and [menu] take a key without Enter
+    bool tty = false;           // a caller without ANSI or AVATAR graphics
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

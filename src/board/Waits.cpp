@@ -87,15 +87,21 @@ bool Answer(Board& b, char& key) {
 
 // The More prompt; Quit when the caller answers n.
 End More(Board& b, DisplayState& st) {
+    const bool tty = b.options.tty;
     for (;;) {
-        Send(b, "\x1b[K");
+        if (!tty) Send(b, "\x1b[K");
         SendText(b, "More [Y,n,=]? ");
         // A key given that More does not take waits for the next wait.
         char key = kEnter, next = 0;
         const bool given = b.keyAt < b.options.keys.size() && NextKey(b, next, false);
         if (!given || std::string("\rYyNn=").find(next) != std::string::npos) Answer(b, key);
         SendCarriageReturn(b);
-        Send(b, "\x1b[K");
+        if (tty) {  // no erase sequence: 18 blanks over the prompt's start, counted
+            SendText(b, std::string(18, ' '));
+            SendCarriageReturn(b);
+        } else {
+            Send(b, "\x1b[K");
+        }
         b.displayLine = 1;
         const char answer = char(std::toupper(uint8_t(key)));
         if (answer == 'N') return End::Quit;
