@@ -309,6 +309,41 @@ TEST(Player, ATtyCaller) {
     EXPECT_NE(Joined(Play("a[22][12][7][1][1]b", tty).result.notes).find("TTY caller"), std::string::npos);
 }
 
+// The current board's pipe and theme colour codes (--pipes), and a note
+// when a file that holds them is played without them.
+TEST(Player, PipeColourCodes) {
+    BoardOptions pipes;
+    pipes.pipes = true;
+    const struct {
+        const char* name;
+        std::string source;
+        std::string text;
+        int column, fg, bg;
+    } cases[] = {
+        {"a foreground", "a|14b", "ab", 2, 14, 0},
+        {"a background", "|14|17x", "x", 1, 14, 1},
+        {"a background with blink", "|26x", "x", 1, 7 + 16, 2},
+        {"|| shows one |", "a||b", "a|b", 2, 7, 0},
+        {"a value of 32-99 is text", "|45x", "|45x", 1, 7, 0},
+        {"| and a digit, then a new code", "|1|05x", "|1x", 3, 5, 0},
+        {"a theme code", "|hdx", "x", 1, 12, 0},
+        {"an unknown slot changes nothing", "|zzx", "x", 1, 7, 0},
+        {"| and another byte is text", "|!x", "|!x", 1, 7, 0},
+        {"an unfinished code at the end is text", "end|", "end|", 4, 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played p = Play(c.source, pipes);
+        EXPECT_EQ(Row(p.console, 1), c.text);
+        EXPECT_EQ(CellAt(p.console, 1, c.column).fg, c.fg);
+        EXPECT_EQ(CellAt(p.console, 1, c.column).bg, c.bg);
+    }
+    const Played plain = Play("a|14b");
+    EXPECT_EQ(Row(plain.console, 1), "a|14b");
+    EXPECT_NE(Joined(plain.result.notes).find("has pipe colour codes; --pipes shows them as the current board does"),
+              std::string::npos);
+}
+
 // A caller without IBM characters: every byte from 7F sent as a character
 // goes out as its nearest ASCII, a packed run too; [ibmchars] skips.
 TEST(Player, ACallerWithoutIbmCharacters) {

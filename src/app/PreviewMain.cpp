@@ -46,6 +46,7 @@ const char kUsage[] =
     "                      clerk asstsysop sysop hidden (default normal)\n"
     "  --help-level LEVEL  novice, regular (default) or expert\n"
     "  --no-ibm            a caller without IBM characters: bytes from 7F as plain ASCII\n"
+    "  --pipes             the current board's pipe colour codes (|00-|31, ||, |hd ...)\n"
     "  --tty               a caller without ANSI or AVATAR graphics: no colours or cursor moves\n"
     "  --hotkeys           a caller with hot keys: More and [menu] take a key without Enter\n"
     "  --caller-keys KEYS  the caller's keys that are set, of 1-8 and A-X (default none)\n"
@@ -138,6 +139,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
         }
         if (arg == "--tty") {
             o.board.tty = true;
+            continue;
+        }
+        if (arg == "--pipes") {
+            o.board.pipes = true;
             continue;
         }
         static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",

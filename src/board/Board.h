@@ -65,6 +65,9 @@ struct Board {
     std::set<std::string> noted;
     std::string pendingCode;  // an AVATAR code or run the output stage is still reading
     bool silenced = false;    // a TTY caller after 16 0C or 16 0D: nothing more is sent
+    std::string pipe;         // a pipe code begun: "|", "|" and a digit, or "|" and a letter
+    std::string recent;       // the last glyphs sent, to tell of pipe codes played without them
+    std::string fileName;     // the file being played, for notes
     std::map<std::string, time_t> fileTests;  // folder NUL name -> changed, or -1 for missing
 };
 
@@ -81,8 +84,11 @@ void Note(Board& b, const std::string& note);
 void Stop(Board& b, const std::string& note);
 void Send(Board& b, const std::string& bytes);
 void Send(Board& b, char byte);
-void SendGlyph(Board& b, uint8_t byte);
+void SendGlyph(Board& b, uint8_t byte, bool codes = true);
+// A board text or data value: a pipe code it leaves unfinished is shown as text.
 void SendText(Board& b, const std::string& text);
+// At the end of a display: a pipe code still unfinished is shown as text.
+void FlushPipeCode(Board& b);
 void SendLineEnd(Board& b);
 void SendCarriageReturn(Board& b);
 // A logged-on caller gets blanks to the next tab stop, 9 - (column mod 8) of them.

@@ -1,6 +1,7 @@
 #include "board/Board.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "base/Cp437.h"
@@ -102,11 +103,111 @@ bool Pending(Board& b, uint8_t byte) {
     return true;
 }
 
+// The theme slots as the board ships them, and the pipe codes each stands for.
+struct ThemeSlot {
+    std::string_view name;
+    int codes[2];  // -1: none
+};
+constexpr ThemeSlot kThemeSlots[] = {
+    {"tx", {7, -1}},  {"hi", {15, -1}}, {"pr", {14, -1}}, {"in", {15, -1}}, {"tf", {15, -1}}, {"tb", {17, -1}},
+    {"hd", {12, -1}}, {"lf", {15, -1}}, {"lb", {17, -1}}, {"er", {12, -1}}, {"wn", {6, -1}},  {"ok", {10, -1}},
+    {"dm", {8, -1}},  {"fi", {3, -1}},  {"sy", {13, -1}}, {"qt", {9, -1}},  {"br", {3, -1}},  {"hk", {14, -1}},
+    {"ac", {11, -1}}, {"ds", {8, -1}},  {"nf", {10, -1}}, {"nt", {13, -1}}, {"dv", {5, -1}},  {"la", {3, -1}},
+    {"cd", {16, 7}},
+};
+
+const ThemeSlot* FindThemeSlot(std::string_view name) {
+    for (const ThemeSlot& slot : kThemeSlots)
+        if (slot.name == name) return &slot;
+    return nullptr;
+}
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsLowerLetter(uint8_t c) { return c >= 'a' && c <= 'z'; }
+
+// A colour code 00-31 as the board applies it: a new attribute from the
+// remembered one (cyan on black when that is unknown), sent as 16 01 attr
+// through the output stage, where an attribute of 10 takes the next byte.
+void ApplyPipeColour(Board& b, int value) {
+    int attribute = b.rememberedUnknown ? 3 : b.remembered;
+    if (value < 16) attribute = (attribute & 0xF0) | value;
+    else if (value < 24) attribute = (attribute & 0x8F) | ((value - 16) << 4);
+    else attribute = (attribute & 0x0F) | ((value - 24) << 4) | 0x80;
+    SendByte(b, 0x16);
+    SendByte(b, 0x01);
+    SendByte(b, uint8_t(attribute));
+}
+
+// Shows what a begun code held as text, and clears it.
+void ShowPipeText(Board& b);
+
+// True when the byte went to a pipe code (begun, ended or shown as text).
+bool PipeCode(Board& b, uint8_t byte) {
+    std::string& code = b.pipe;
+    if (code.empty()) {
+        if (byte != '|') return false;
+        code = "|";
+        return true;
+    }
+    if (code.size() == 1) {
+        if (byte == '|') {  // "||" shows one "|"
+            code.clear();
+            SendGlyph(b, '|', false);
+        } else if (IsDigit(byte) || IsLowerLetter(byte)) {
+            code += char(byte);
+        } else {
+            ShowPipeText(b);
+            return PipeCode(b, byte);  // read afresh: a "|" starts a new code
+        }
+        return true;
+    }
+    const uint8_t first = uint8_t(code[1]);
+    if (IsDigit(first) && IsDigit(byte)) {
+        const int value = (first - '0') * 10 + (byte - '0');
+        if (value > 31) {
+            ShowPipeText(b);
+            return PipeCode(b, byte);  // the second digit read afresh: plain
+        }
+        code.clear();
+        ApplyPipeColour(b, value);
+        return true;
+    }
+    if (IsLowerLetter(first) && IsLowerLetter(byte)) {
+        const std::string name = code.substr(1) + char(byte);
+        code.clear();
+        if (const ThemeSlot* slot = FindThemeSlot(name))
+            for (const int value : slot->codes)
+                if (value >= 0) ApplyPipeColour(b, value);
+        return true;
+    }
+    ShowPipeText(b);
+    return PipeCode(b, byte);  // read afresh
+}
+
+void ShowPipeText(Board& b) {
+    const std::string text = b.pipe;
+    b.pipe.clear();
+    for (const char ch : text) SendGlyph(b, uint8_t(ch), false);
+}
+
+// Played without pipe codes, a file that holds them gets one note.
+void NotePipeCodes(Board& b, uint8_t byte) {
+    b.recent += char(byte);
+    if (b.recent.size() > 3) b.recent.erase(0, b.recent.size() - 3);
+    const std::string& r = b.recent;
+    if (r.size() < 3 || r[0] != '|') return;
+    const bool colour = IsDigit(uint8_t(r[1])) && IsDigit(uint8_t(r[2])) && (r[1] - '0') * 10 + (r[2] - '0') <= 31;
+    if (colour || FindThemeSlot(r.substr(1)))
+        Note(b, b.fileName + " has pipe colour codes; --pipes shows them as the current board does");
+}
+
 // A byte the board sends as a character, as the caller's characters show it.
 char AsSent(const Board& b, uint8_t byte) { return b.options.ibmCharacters ? char(byte) : WithoutIbmCharacters(byte); }
 
-void SendGlyph(Board& b, uint8_t byte) {
+void SendGlyph(Board& b, uint8_t byte, bool codes) {
     if (Pending(b, byte)) return;
+    if (codes && b.options.pipes && PipeCode(b, byte)) return;
+    if (!b.options.pipes) NotePipeCodes(b, byte);
     Send(b, AsSent(b, byte));
     ++b.displayColumn;
     if (++b.columnCounter > b.width) {
@@ -117,6 +218,11 @@ void SendGlyph(Board& b, uint8_t byte) {
 
 void SendText(Board& b, const std::string& text) {
     for (const char ch : text) SendGlyph(b, uint8_t(ch));
+    if (!b.pipe.empty()) ShowPipeText(b);  // a code the text leaves unfinished is text
+}
+
+void FlushPipeCode(Board& b) {
+    if (!b.pipe.empty()) ShowPipeText(b);
 }
 
 void SendLineEnd(Board& b) {

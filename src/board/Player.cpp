@@ -390,6 +390,7 @@ End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
 
 // One file to its end; r.next gets what [display] names.
 End PlayFile(Board& b, DisplayState& st, FileRun& r) {
+    b.fileName = r.file->name;
     for (int byte = Next(b, r); byte >= 0; byte = Next(b, r)) {
         End end = End::Going;
         if (r.file->raw) {  // every byte to the output stage, where 16 and 19 still act
@@ -466,6 +467,7 @@ PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOp
     BoardReset(b.screen);
     DisplayState st;
     PlayDisplayOf(b, st, first);
+    FlushPipeCode(b);
     BoardSync(b.screen);
     return b.result;
 }

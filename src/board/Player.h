@@ -27,6 +27,7 @@ struct BoardOptions {
     bool ibmCharacters = true;  // false: bytes from 7F go out as the nearest ASCII
     bool hotKeys = false;       // More and [menu] take a key without Enter
     bool tty = false;           // a caller without ANSI or AVATAR graphics
+    bool pipes = false;         // the current board's pipe and theme colour codes in text
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

@@ -158,7 +158,7 @@ End Menu(Board& b, DisplayState& st, const std::string& accepted) {
             return End::Going;
         }
         if (uint8_t(key) >= 0x20) SendText(b, std::string("I don't understand \"") + key + "\".  ");
-        SendText(b, "Try again: ");
+        SendText(b, b.options.pipes ? "|prTry again: |in" : "Try again: ");
     }
 }
 
@@ -173,7 +173,7 @@ End ReadAnswer(Board& b, DisplayState& st) {
     const bool meaningful = std::any_of(answer.begin(), answer.end(),
                                         [](char ch) { return std::isalnum(uint8_t(ch)) || uint8_t(ch) >= 0x7F; });
     if (st.answersRequired && !meaningful) {
-        SendText(b, "Try again: ");
+        SendText(b, b.options.pipes ? "|prTry again: |in" : "Try again: ");
         b.result.waiting = true;
         Stop(b, "the display waits at a [readln] that needs an answer");
         return End::Stop;
