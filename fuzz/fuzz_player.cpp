@@ -37,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.keys = "yb|=n ";
     options.caller.now = 1766000000;
     options.root = LinkFolder();
+    // Callers of every kind, chosen by the input's length.
+    options.tty = size % 5 == 1;
+    options.pipes = size % 3 == 0;
+    options.hotKeys = size % 4 == 2;
+    options.ibmCharacters = size % 6 != 5;
+    options.length = size % 2 ? 25 : 8 + int(size % 193);
+    options.width = size % 2 ? 80 : 20 + int(size % 113);
     options.readLimit = 4000;  // most random inputs loop to the limit: lower, so more are tried
     options.sendLimit = 16000;
     const PlayResult result = PlayDisplay(console, file, options);
