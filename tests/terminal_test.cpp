@@ -209,6 +209,31 @@ TEST_F(TerminalTest, PreviewWaitsAtEnterAndKeepsThePrompt) {
     EXPECT_EQ(t.Line(4).substr(0, 5), "after");
 }
 
+// --watch plays the file again each time it changes: twice edited, the
+// second time by writing a new file and renaming it over (as editors save);
+// a version that does not compile keeps the last good screen.
+TEST_F(TerminalTest, PreviewWatchPlaysEachChange) {
+    WriteFile(dir.File("w.mec"), "[yellow]First version\r\n");
+    Tmux t(ShellQuote(kPreview) + " --watch " + ShellQuote(dir.File("w.mec")) + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.WaitFor("First version"));
+    WriteFile(dir.File("w.mec"), "[lightred]Second version\r\n");
+    ASSERT_TRUE(t.WaitFor("Second version"));
+    EXPECT_EQ(t.Capture().find("First version"), std::string::npos);
+    WriteFile(dir.File("w.new"), "[lightgreen]Third version [user]\r\n");
+    ASSERT_EQ(std::rename(dir.File("w.new").c_str(), dir.File("w.mec").c_str()), 0);
+    ASSERT_TRUE(t.WaitFor("Third version Robert Sample"));
+    WriteFile(dir.File("w.mec"), "[yelow]Broken\r\n");
+    usleep(500000);
+    EXPECT_NE(t.Capture().find("Third version"), std::string::npos) << t.Capture();
+    t.Literal("x");  // keys only steer the watch
+    usleep(200000);
+    EXPECT_EQ(t.Query("#{alternate_on}"), "1");
+    t.Literal("q");
+    ASSERT_TRUE(t.WaitFor("status="));
+    EXPECT_NE(t.Joined().find("status=0"), std::string::npos);
+    EXPECT_NE(t.Joined().find("w.mec:1: error: Undefined symbol: `yelow'"), std::string::npos) << t.Joined();
+}
+
 // The caller's screen has 25 rows: a terminal of 24 shows the preview's
 // notice until it is large enough; Ctrl-C and q leave it with status 0.
 TEST_F(TerminalTest, PreviewNeedsTheCallersWholeScreen) {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "board/Player.h"
 #include "base/Cp437.h"
@@ -38,6 +40,8 @@ const char kUsage[] =
     "the board shows it to a caller, then says what the MECCA compiler says of it.\n"
     "  --check             only check a .mec: one FILE:LINE: message line each\n"
     "  --intro             first say what follows and how to leave it\n"
+    "  --watch             stay, and play FILE again each time it (or its folder) changes;\n"
+    "                      waits are answered as for --png; q or Ctrl-C leaves\n"
     "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
     "When standard output is no terminal, the bytes the board sends the caller go\n"
     "there (FILE > FILE.ans keeps them), the waits answered as for --png.\n"
@@ -66,6 +70,7 @@ struct Options {
     std::string path, png;
     bool check = false;
     bool intro = false;  // say first what the screen shows and how to leave it
+    bool watch = false;  // play the file again each time it changes
     BoardOptions board;
 };
 
@@ -127,6 +132,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
         }
         if (arg == "--intro") {
             o.intro = true;
+            continue;
+        }
+        if (arg == "--watch") {
+            o.watch = true;
             continue;
         }
         if (arg == "--no-ibm") {
@@ -241,9 +250,101 @@ bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) 
     return key != "q" && key != "Q" && key != "\x03";
 }
 
+// A .bbs older than the .mec beside it was compiled from an older source:
+// the source is played instead.
+std::string NewestForm(const std::string& path, std::vector<std::string>& notes) {
+    if (LowerExtension(path) != ".bbs") return path;
+    const std::string source = path.substr(0, path.size() - 4) + ".mec";
+    struct stat compiled {}, written {};
+    if (stat(ResolveDosPath(path).c_str(), &compiled) != 0 || stat(ResolveDosPath(source).c_str(), &written) != 0)
+        return path;
+    if (written.st_mtim.tv_sec < compiled.st_mtim.tv_sec ||
+        (written.st_mtim.tv_sec == compiled.st_mtim.tv_sec && written.st_mtim.tv_nsec <= compiled.st_mtim.tv_nsec))
+        return path;
+    notes.push_back(path + " is older than " + source + ": the source is played");
+    return source;
+}
+
+// --watch: the display played again each time a file in its folder (or the
+// board's) changes, seen by inotify, so nothing is polled. The waits are
+// answered as for --png; keys only steer the watch. A version that does not
+// compile keeps the last good screen; the messages are said at the end.
+int Watch(Options& o) {
+    static Console console;
+    const int changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (changes < 0) {
+        std::fprintf(stderr, "tallowmire-preview: cannot watch for changes: %s\n", std::strerror(errno));
+        return kExitProblem;
+    }
+    const uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB;
+    inotify_add_watch(changes, FolderOf(ResolveDosPath(o.path)).c_str(), events);
+    if (!o.board.root.empty()) inotify_add_watch(changes, o.board.root.c_str(), events);
+    std::vector<std::string> said;
+    try {
+        TerminalOpen(console);
+        TerminalNeedsFullScreen("tallowmire-preview");
+        TerminalTakeInterruptAsKey();
+        for (;;) {
+            std::vector<std::string> notes;
+            DisplayFile file;
+            std::string why;
+            const std::string path = NewestForm(o.path, notes);
+            if (!LoadDisplayFile(path, file, why)) {
+                said.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
+            } else if (std::any_of(file.messages.begin(), file.messages.end(), [](const MeccaMessage& m) { return m.error; })) {
+                for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));  // the last good screen stays
+            } else {
+                Console played;
+                const PlayResult shown = PlayDisplay(played, file, o.board);
+                console.cells = played.cells;
+                console.row = played.row;
+                console.column = played.column;
+                for (const std::string& note : shown.notes) notes.push_back(note);
+                for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));
+            }
+            for (const std::string& note : notes) said.push_back("tallowmire-preview: " + PrintableText(note));
+            // A change, or a key: only q and Ctrl-C leave.
+            bool leave = false;
+            for (bool changed = false; !changed && !leave;) {
+                if (TerminalWaitKeyOr(console, changes)) {
+                    const std::string key = ReadKey(console);
+                    leave = key == "q" || key == "Q" || key == "\x03";
+                    continue;
+                }
+                char buffer[4096];
+                while (read(changes, buffer, sizeof buffer) > 0) {
+                }
+                usleep(50000);  // an editor's save is often several steps: take them as one
+                while (read(changes, buffer, sizeof buffer) > 0) {
+                }
+                changed = true;
+            }
+            if (leave) break;
+        }
+    } catch (const TerminalLost&) {
+        TerminalAbandon();
+        close(changes);
+        return kExitProblem;
+    }
+    TerminalClose(console);
+    close(changes);
+    std::vector<std::string> once;
+    for (const std::string& line : said)
+        if (std::find(once.begin(), once.end(), line) == once.end()) once.push_back(line);
+    for (const std::string& line : once) std::fprintf(stderr, "%s\n", line.c_str());
+    return 0;
+}
+
 int Preview(int argc, char** argv) {
     Options o;
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
+    if (o.watch) {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+            std::fprintf(stderr, "tallowmire-preview: --watch needs a terminal\n");
+            return kExitUsage;
+        }
+        return Watch(o);
+    }
     DisplayFile file;
     std::string why;
     if (!LoadDisplayFile(o.path, file, why, o.check)) {

@@ -345,6 +345,21 @@ bool FrontEndFetchKey(Console& console, int timeoutMs) {
     }
 }
 
+bool TerminalWaitKeyOr(Console& console, int fd) {
+    if (!terminal.open) throw TerminalLost{};
+    Present(console);
+    for (;;) {
+        if (resized) Repaint(console);
+        if (TakeKey(console)) return true;
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};
+        const int ready = poll(fds, 2, PollWait(0, true));  // in the kernel until a key, a change or a signal
+        if (ready < 0 && errno != EINTR) throw TerminalLost{};
+        if (ready < 0) Repaint(console);
+        if (ready > 0 && fds[0].revents) ReadInput(fds[0].revents);
+        if (ready > 0 && (fds[1].revents & POLLIN)) return false;
+    }
+}
+
 void FrontEndAnimationStep(Console& console) {
     if (!terminal.open) return;
     // About one millisecond a step. Character cells get up to 60 frames a

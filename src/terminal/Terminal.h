@@ -10,6 +10,10 @@ void TerminalOpen(Console& console);
 void TerminalClose(Console& console);
 // Restores the terminal without printing anything (for unexpected ends).
 void TerminalAbandon();
+// Shows the console and sleeps until a key is queued (true) or fd can be
+// read (false).
+bool TerminalWaitKeyOr(Console& console, int fd);
+
 // From now on Ctrl-C typed at the terminal is a key (byte 03), not a
 // signal; a SIGINT sent to the program still ends it.
 void TerminalTakeInterruptAsKey();
