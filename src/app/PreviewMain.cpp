@@ -43,8 +43,7 @@ const char kUsage[] =
     "  --watch             stay, and play FILE again each time it (or its folder) changes;\n"
     "                      waits are answered as for --png; q or Ctrl-C leaves\n"
     "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
-    "When standard output is no terminal, the bytes the board sends the caller go\n"
-    "there (FILE > FILE.ans keeps them), the waits answered as for --png.\n"
+
     "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
     "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
     "                      clerk asstsysop sysop hidden (default normal)\n"
@@ -64,7 +63,9 @@ const char kUsage[] =
     "  --system NAME       the board's name for [sys_name]\n"
     "  --sysop NAME        the sysop's name for [sysop_name]\n"
     "  --help              show this text\n"
-    "  --version           show the version\n";
+    "  --version           show the version\n"
+    "When standard output is no terminal, the bytes the board sends the caller go\n"
+    "there (FILE > FILE.ans keeps them), the waits answered as for --png.\n";
 
 struct Options {
     std::string path, png;
