@@ -290,7 +290,7 @@ int Watch(Options& o) {
             DisplayFile file;
             std::string why;
             const std::string path = NewestForm(o.path, notes);
-            if (!LoadDisplayFile(path, file, why)) {
+            if (!LoadDisplayFile(path, file, why, false, o.board.tty)) {
                 said.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
             } else if (std::any_of(file.messages.begin(), file.messages.end(), [](const MeccaMessage& m) { return m.error; })) {
                 for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));  // the last good screen stays
@@ -348,7 +348,7 @@ int Preview(int argc, char** argv) {
     }
     DisplayFile file;
     std::string why;
-    if (!LoadDisplayFile(o.path, file, why, o.check)) {
+    if (!LoadDisplayFile(o.path, file, why, o.check, o.board.tty)) {
         std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", PrintableText(o.path).c_str(),
                      PrintableText(why).c_str());
         return kExitUsage;

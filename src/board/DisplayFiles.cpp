@@ -108,11 +108,11 @@ bool ClimbsOut(const std::string& name) {
 
 }  // namespace
 
-bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource) {
+bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource, bool keepSauce) {
     const std::string extension = LowerExtension(path);
     file.name = path;
     const std::string host = ResolveDosPath(path);
-    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource)) {
+    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource, keepSauce)) {
         why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return false;
     }

@@ -20,7 +20,9 @@ struct DisplayFile {
 // (with why) when it cannot be read.
 // A source is compiled only as far as a display can reach, unless wholeSource
 // (a check wants every message).
-bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource = false);
+// keepSauce: a raw file keeps its SAUCE record (a TTY caller's board shows it).
+bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource = false,
+                     bool keepSauce = false);
 
 enum class NameFound { Found, Missing, OutsideRoot };
 
