@@ -234,6 +234,19 @@ TEST_F(TerminalTest, PreviewWatchPlaysEachChange) {
     EXPECT_NE(t.Joined().find("w.mec:1: error: Undefined symbol: `yelow'"), std::string::npos) << t.Joined();
 }
 
+// A linked file in a folder of its own is watched too.
+TEST_F(TerminalTest, PreviewWatchSeesALinkedFile) {
+    ASSERT_EQ(system(("mkdir -p " + dir.File("parts")).c_str()), 0);
+    WriteFile(dir.File("parts/inc.mec"), "linked one\r\n");
+    WriteFile(dir.File("main.mec"), "top\r\n[link]parts\\inc\r\n");
+    Tmux t(ShellQuote(kPreview) + " --watch " + ShellQuote(dir.File("main.mec")) + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.WaitFor("linked one"));
+    WriteFile(dir.File("parts/inc.mec"), "linked two\r\n");
+    ASSERT_TRUE(t.WaitFor("linked two"));
+    t.Keys("C-c");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+}
+
 // The caller's screen has 25 rows: a terminal of 24 shows the preview's
 // notice until it is large enough; Ctrl-C and q leave it with status 0.
 TEST_F(TerminalTest, PreviewNeedsTheCallersWholeScreen) {

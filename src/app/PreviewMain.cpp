@@ -266,8 +266,9 @@ std::string NewestForm(const std::string& path, std::vector<std::string>& notes)
     return source;
 }
 
-// --watch: the display played again each time a file in its folder (or the
-// board's) changes, seen by inotify, so nothing is polled. The waits are
+// --watch: the display played again each time a file in its folder, the
+// board's, or one of the folders its linked and displayed files came from
+// changes, seen by inotify, so nothing is polled. The waits are
 // answered as for --png; keys only steer the watch. A version that does not
 // compile keeps the last good screen; the messages are said at the end.
 int Watch(Options& o) {
@@ -301,6 +302,7 @@ int Watch(Options& o) {
                 console.row = played.row;
                 console.column = played.column;
                 for (const std::string& note : shown.notes) notes.push_back(note);
+                for (const std::string& folder : shown.folders) inotify_add_watch(changes, folder.c_str(), events);
                 for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));
             }
             for (const std::string& note : notes) said.push_back("tallowmire-preview: " + PrintableText(note));

@@ -111,6 +111,7 @@ End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& 
         Note(b, "[link]" + name + " in " + r.file->name + ": no such file; nothing shown, the file goes on");
         return End::Going;
     }
+    b.result.folders.push_back(FolderOf(linked.hostPath));
     DisplayState inner = st;
     inner.answersRequired = false;
     inner.onExit.clear();
@@ -444,6 +445,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
             end = End::Done;
             break;
         }
+        b.result.folders.push_back(FolderOf(next.hostPath));
         current = std::move(next);
     }
     --b.openDisplays;

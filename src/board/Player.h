@@ -38,6 +38,7 @@ struct PlayResult {
     std::vector<std::string> notes;  // one line each: what the preview could not show, and why it stopped
     bool waiting = false;            // it ended where the board waits for a key nobody typed
     std::string sent;                // what the board sent the caller, when asked to keep it
+    std::vector<std::string> folders;  // where the files it showed were found (for a watch)
 };
 
 // Plays first on the console's cells as the caller's screen, from a clear
