@@ -125,6 +125,12 @@ TEST(Graphics, ScalingKeepsTheCellGrid) {
     EXPECT_EQ(doubled.pixels[1], 9);
     EXPECT_EQ(doubled.pixels[16], 9);
     EXPECT_EQ(doubled.pixels[2], 0);
+    // Cells of 9x16: the picture at 1x, centred in the 720x400 of 80x25 cells
+    // (40 and 25 pixels of black around it), not stretched.
+    const IndexedImage centred = CutAndScale(picture, 40, 28, 47, 41, 9, 16);  // cell column 6, row 3
+    ASSERT_EQ(centred.width, 9);
+    EXPECT_EQ(centred.pixels[size_t(39 - 32) * 9 + (48 - 45)], 9);  // source (8, 14) at (48, 39)
+    EXPECT_EQ(CutAndScale(picture, 0, 0, 7, 13, 9, 16).pixels[0], 0);  // the border is black
     // Smaller cells (xterm's 6x13) average the pixels: a one-pixel stroke in
     // any column of a cell still shows.
     for (int column = 0; column < 8; ++column) {

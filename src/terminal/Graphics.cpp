@@ -197,12 +197,19 @@ IndexedImage CutAndScale(const std::vector<uint8_t>& picture, int x1, int y1, in
     image.width = width * cellWidth / kCellWidth;
     image.height = height * cellHeight / kCellHeight;
     image.pixels.resize(size_t(image.width) * image.height);
-    const bool shrinks = cellWidth < kCellWidth || cellHeight < kCellHeight;
+    // The picture at the largest whole scale that fits the pixels of the
+    // 80x25 cells, centred in them: every source pixel a square of whole
+    // target pixels, so no stroke fades.
+    const int scale = std::min(kColumns * cellWidth / kPixelWidth, kRows * cellHeight / kPixelHeight);
+    const int left = (kColumns * cellWidth - kPixelWidth * scale) / 2, top = (kRows * cellHeight - kPixelHeight * scale) / 2;
+    const int originX = x1 / kCellWidth * cellWidth, originY = y1 / kCellHeight * cellHeight;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             uint8_t& out = image.pixels[size_t(y) * image.width + x];
-            if (!shrinks) {  // every source pixel becomes one or more whole target pixels
-                out = picture[size_t(y1 + y * kCellHeight / cellHeight) * kPixelWidth + x1 + x * kCellWidth / cellWidth];
+            if (scale >= 1) {
+                const int sx = (originX + x - left), sy = (originY + y - top);
+                const bool inside = sx >= 0 && sy >= 0 && sx / scale < kPixelWidth && sy / scale < kPixelHeight;
+                out = inside ? picture[size_t(sy / scale) * kPixelWidth + size_t(sx / scale)] : 0;
                 continue;
             }
             // Shrinking: the average colour of the source pixels under the target

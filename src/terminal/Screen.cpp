@@ -300,7 +300,11 @@ void ChooseView(const std::array<ShownCell, kRows * kColumns>& want, int cursorR
 
 }  // namespace
 
-bool PixelsShown() { return screen.graphics != GraphicsProtocol::Cells && screen.cellWidth > 0; }
+// Pictures only where the picture fits at 1x or more: smaller cells (xterm's
+// 6x13) show cells, which are legible there.
+bool PixelsShown() {
+    return screen.graphics != GraphicsProtocol::Cells && screen.cellWidth >= kCellWidth && screen.cellHeight >= kCellHeight;
+}
 
 int ChooseOmittedRow(const std::array<bool, kRows>& blank, int cursorRow, int current) {
     if (current >= 1 && current <= kRows && blank[current - 1]) return current;
