@@ -226,8 +226,8 @@ TEST_F(TerminalTest, ACompilerThatSwitchesCharacterSetsLeavesAPlainClosingScreen
     // The kept screen keeps its black on a terminal of any background: black
     // written as black, each row whole, the colours reset before its line end.
     const std::string kept = t.Capture(true);
-    EXPECT_NE(kept.find("\x1b[40m"), std::string::npos) << kept;
-    EXPECT_EQ(kept.find("\x1b[49m                 \x1b[94mThanks"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\x1b[48;2;0;0;0m"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("\x1b[49m                 \x1b[38;2;85;85;255mThanks"), std::string::npos) << kept;
 }
 
 TEST_F(TerminalTest, TheCompilerGetsDefaultSignalsAndEndsWithTheProgram) {
@@ -383,6 +383,40 @@ TEST(Pty, NoGraphicsQueryWhereTheAnswersShowAMultiplexer) {
     ASSERT_TRUE(pty.WaitFor("Enter FULL"));
     pty.Write("Q\r");
     EXPECT_EQ(pty.Wait(), 0);
+}
+
+// The DOS colours as the terminal can show them: direct (exact brown) where
+// its answers say it shows direct colour, the nearest of 256 where terminfo
+// has 256 and nothing says more, the palette in GNU screen.
+TEST(Pty, TheBoardsColoursAsTheTerminalShowsThem) {
+    TempDir dir;
+    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    WriteFile(dir.File("MAX/HEADER.MEC"), "");
+    const struct {
+        const char* name;
+        std::string answer, term, brown;
+    } cases[] = {
+        {"xterm", "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "xterm", "38;2;170;85;0m"},
+        {"256 colours, no answer of its kind", "\x1b[?62;c", "xterm-256color", "38;5;130m"},
+        {"GNU screen", "\x1b[>83;40900;0c\x1b[?1;2c", "screen-256color", "[33m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty("env -u TMUX -u STY -u COLORTERM TERM=" + c.term + " TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " " +
+                ShellQuote(kBinary));
+        ASSERT_TRUE(pty.WaitFor("\x1b[c"));
+        pty.Write(c.answer);
+        ASSERT_TRUE(pty.WaitFor("Continue"));
+        pty.Write("x");
+        pty.Drain(0.2);
+        pty.Write("y");
+        ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+        pty.Write("c:\\max\\c.mec\r\rn");
+        ASSERT_TRUE(pty.WaitFor("Brown"));
+        pty.Drain(0.3);
+        EXPECT_NE(pty.seen.find(c.brown), std::string::npos) << ::testing::PrintToString(pty.seen);
+        pty.Write("\x1b");
+    }
 }
 
 // A terminal that does not decode UTF-8 (an é moves its cursor two columns)

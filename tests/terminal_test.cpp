@@ -43,10 +43,10 @@ TEST_F(TerminalTest, QuestionScreensColoursAndEditing) {
     PastTitle(t);
     const std::string colours = t.Capture(true);
     // Yellow, light cyan and light red lines; a blue input bar.
-    EXPECT_NE(colours.find("\x1b[93m\x1b[40mEnter FULL path"), std::string::npos) << colours;
-    EXPECT_NE(colours.find("\x1b[96mExample: C:\\MAX\\MISC\\BULLETIN.MEC"), std::string::npos);
-    EXPECT_NE(colours.find("\x1b[91mNOTE: Include .MEC extension!"), std::string::npos);
-    EXPECT_NE(colours.find("\x1b[44m"), std::string::npos);
+    EXPECT_NE(colours.find("\x1b[38;2;255;255;85m\x1b[48;2;0;0;0mEnter FULL path"), std::string::npos) << colours;
+    EXPECT_NE(colours.find("\x1b[38;2;85;255;255mExample: C:\\MAX\\MISC\\BULLETIN.MEC"), std::string::npos);
+    EXPECT_NE(colours.find("\x1b[38;2;255;85;85mNOTE: Include .MEC extension!"), std::string::npos);
+    EXPECT_NE(colours.find("\x1b[48;2;0;0;170m"), std::string::npos);
     t.Literal("abc");
     t.Keys("BSpace Up Left F5 Home");
     t.Literal("d");
@@ -116,7 +116,7 @@ TEST_F(TerminalTest, ErrorScreenStaysWithTheShellBelowIt) {
                               "the program: mkdir -p " + dir.File("nowhere") + " && cp -rn "),
               std::string::npos) << t.Joined();
     EXPECT_NE(t.Joined().find("(see man tallowmire)\nstatus=1"), std::string::npos) << t.Joined();
-    EXPECT_NE(t.Capture(true).find("\x1b[91m"), std::string::npos);  // light red first line
+    EXPECT_NE(t.Capture(true).find("\x1b[38;2;255;85;85m"), std::string::npos);  // light red first line
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsTheSizeNeededUntilResized) {
@@ -195,8 +195,8 @@ TEST_F(TerminalTest, PreviewWaitsAtEnterAndKeepsThePrompt) {
     ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
     EXPECT_EQ(t.Line(1).substr(0, 8), "Top line");
     EXPECT_EQ(t.Line(2).substr(0, 9), "Grey text");
-    EXPECT_NE(t.Capture(true).find("\x1b[93m\x1b[40mTop"), std::string::npos);
-    EXPECT_NE(t.Capture(true).find("\x1b[90m\x1b[44mGrey"), std::string::npos);
+    EXPECT_NE(t.Capture(true).find("\x1b[38;2;255;255;85m\x1b[48;2;0;0;0mTop"), std::string::npos);
+    EXPECT_NE(t.Capture(true).find("\x1b[38;2;85;85;85m\x1b[48;2;0;0;170mGrey"), std::string::npos);
     t.Literal("x");
     t.Keys("Up");
     for (const char* bytes : {"ff", "c3", "ed a0 80"}) t.Hex(bytes);  // no keys, and no end
@@ -205,7 +205,7 @@ TEST_F(TerminalTest, PreviewWaitsAtEnterAndKeepsThePrompt) {
     ASSERT_TRUE(t.WaitFor("status=0"));
     // The prompt stays, in the colours of its place; the text after it goes on the next line.
     EXPECT_EQ(t.Line(3).substr(0, 24), "Press ENTER to continue ");
-    EXPECT_NE(t.Capture(true).find("\x1b[92m\x1b[41mPress ENTER to continue"), std::string::npos) << t.Capture(true);
+    EXPECT_NE(t.Capture(true).find("\x1b[38;2;85;255;85m\x1b[48;2;170;0;0mPress ENTER to continue"), std::string::npos) << t.Capture(true);
     EXPECT_EQ(t.Line(4).substr(0, 5), "after");
 }
 
@@ -560,11 +560,11 @@ TEST_F(TerminalTest, KeyStormsNeverReachTheFieldsOrTheFile) {
 
 TEST_F(TerminalTest, PlainLocaleAndEightColourTerminalsStillShowTheFrame) {
     // LANG=C, but the terminal decodes UTF-8 (it says so): drawn as in a UTF-8
-    // locale. TERM=screen: 8 colours in terminfo, and bright still goes out as
-    // 90-97, never as bold.
+    // locale. TERM=screen says 8 colours, but tmux answers as tmux (DA2 84),
+    // which shows direct colour exactly: the DOS colours themselves.
     Tmux t(Command("LANG=C LC_ALL=C TERM=screen "));
     PastTitle(t);
-    EXPECT_NE(t.Capture(true).find("\x1b[93m\x1b[40mEnter FULL path"), std::string::npos) << t.Capture(true);
+    EXPECT_NE(t.Capture(true).find("\x1b[38;2;255;255;85m\x1b[48;2;0;0;0mEnter FULL path"), std::string::npos) << t.Capture(true);
     t.Type("c:\\max\\plain.mec\r\rn7\r");
     ASSERT_TRUE(t.WaitFor("Select which border"));
     EXPECT_NE(t.Capture().find("1 - \u2552\u2550\u2550"), std::string::npos) << t.Capture();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "console/Picture.h"
 
 ScreenState screen;
 
@@ -23,13 +24,45 @@ namespace {
 // (1 blue, 4 red), ANSI the other.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// SGR codes of a foreground and a background colour. Bright colours go out
-// as 90-97 and 100-107, which every terminal measured shows bright, also
-// where terminfo claims 8 colours; bold would stay dark in some.
-int ForegroundCode(int colour) { return ((colour & 8) ? 90 : 30) + kAnsi[colour & 7]; }
-int BackgroundCode(int colour) {
-    if (colour == 0 && screen.defaultBackground) return 49;
-    return ((colour & 8) ? 100 : 40) + kAnsi[colour & 7];
+// The nearest of a 256-colour terminal's colours (its 6x6x6 cube and grey
+// ramp) to a DOS colour: brown is 130.
+int Nearest256(int colour) {
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const uint8_t* rgb = Palette[colour];
+    int best = 16;
+    long bestDistance = -1;
+    const auto consider = [&](int index, int r, int g, int b) {
+        const long d = long(r - rgb[0]) * (r - rgb[0]) + long(g - rgb[1]) * (g - rgb[1]) + long(b - rgb[2]) * (b - rgb[2]);
+        if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = index;
+    };
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) consider(16 + 36 * r + 6 * g + b, kLevels[r], kLevels[g], kLevels[b]);
+    for (int k = 0; k < 24; ++k) consider(232 + k, 8 + 10 * k, 8 + 10 * k, 8 + 10 * k);
+    return best;
+}
+
+// SGR codes of a foreground (base 30) or background (base 40) colour: the
+// DOS colour itself where the terminal shows direct colour, the nearest of
+// 256 where it has those, else the palette's, bright ones as 90-97 and
+// 100-107, which every terminal measured shows bright (bold stays dark in some).
+std::string ColourCode(int colour, int base) {
+    switch (screen.colourForm) {
+    case ColourForm::Direct: {
+        const uint8_t* rgb = Palette[colour];
+        return std::to_string(base + 8) + ";2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" +
+               std::to_string(rgb[2]);
+    }
+    case ColourForm::Nearest256: return std::to_string(base + 8) + ";5;" + std::to_string(Nearest256(colour));
+    case ColourForm::Palette: break;
+    }
+    return std::to_string(((colour & 8) ? base + 60 : base) + kAnsi[colour & 7]);
+}
+
+std::string ForegroundCode(int colour) { return ColourCode(colour, 30); }
+std::string BackgroundCode(int colour) {
+    if (colour == 0 && screen.defaultBackground) return "49";
+    return ColourCode(colour, 40);
 }
 
 // SGR parameters for a colour pair, in a form that holds on its own.
@@ -37,7 +70,7 @@ std::string SgrParameters(int fg, int bg) {
     std::string p;
     if (fg >= 16 && screen.canBlink) p += ";5";
     fg &= 15;
-    return p + ";" + std::to_string(ForegroundCode(fg)) + ";" + std::to_string(BackgroundCode(bg));
+    return p + ";" + ForegroundCode(fg) + ";" + BackgroundCode(bg);
 }
 
 // Switches colours with as few bytes as the change allows: only what differs
@@ -52,8 +85,8 @@ void SetSgr(int fg, int bg) {
         const bool blink = fg >= 16 && screen.canBlink, wasBlink = oldFg >= 16 && screen.canBlink;
         if (blink != wasBlink) p += blink ? ";5" : ";25";
         const int f = fg & 15, oldF = oldFg & 15;
-        if (ForegroundCode(f) != ForegroundCode(oldF)) p += ";" + std::to_string(ForegroundCode(f));
-        if (BackgroundCode(bg) != BackgroundCode(screen.sgrBg)) p += ";" + std::to_string(BackgroundCode(bg));
+        if (ForegroundCode(f) != ForegroundCode(oldF)) p += ";" + ForegroundCode(f);
+        if (BackgroundCode(bg) != BackgroundCode(screen.sgrBg)) p += ";" + BackgroundCode(bg);
         if (p.empty()) {  // a difference the terminal cannot show (blink without blink)
             screen.sgrFg = fg;
             screen.sgrBg = bg;

@@ -20,9 +20,14 @@ struct ShownCell {
     bool operator==(const ShownCell&) const = default;
 };
 
+// How the 16 DOS colours go out: as the terminal's own 16, as the nearest of
+// its 256, or as direct colours (exact).
+enum class ColourForm { Palette, Nearest256, Direct };
+
 struct ScreenState {
     bool utf8 = true;
     bool canBlink = false;
+    ColourForm colourForm = ColourForm::Palette;
     bool backColourErase = false;
     bool tooSmall = false;
     int minimumRows = kRows - 1;            // the writer makes do with 24 rows; the preview needs 25

@@ -233,6 +233,22 @@ void EndCurses() {
 
 }  // namespace
 
+// Direct colour where the terminal shows it exactly (by its DA2 answer, as
+// measured: xterm 41 and 19, kitty 1, mlterm 24, tmux 84; or COLORTERM, or
+// terminfo's RGB or Tc), not in GNU screen, which drops it; the nearest of
+// 256 where terminfo has those; else the 16 palette colours.
+ColourForm ChooseColourForm(const std::string& answers) {
+    const size_t da2 = answers.find("\x1b[>");
+    const int kind = da2 == std::string::npos ? -1 : std::atoi(answers.c_str() + da2 + 3);
+    if (kind == 83 || std::getenv("STY")) return ColourForm::Palette;
+    const char* colourTerm = std::getenv("COLORTERM");
+    const std::string truecolour = colourTerm ? colourTerm : "";
+    if (kind == 41 || kind == 19 || kind == 1 || kind == 24 || kind == 84 || truecolour == "truecolor" ||
+        truecolour == "24bit" || tigetflag((char*)"RGB") == 1 || tigetflag((char*)"Tc") == 1)
+        return ColourForm::Direct;
+    return COLORS >= 256 ? ColourForm::Nearest256 : ColourForm::Palette;
+}
+
 void TerminalNeedsFullScreen(const char* program) {
     screen.minimumRows = kRows;
     screen.program = program;
@@ -284,6 +300,7 @@ void TerminalOpen(Console& console) {
     refresh();  // ncurses' one and only update: the initial clear
     if (has_colors()) start_color();
     screen.canBlink = !Capability("blink").empty();
+    screen.colourForm = ChooseColourForm(typedAhead);
     screen.backColourErase = tigetflag((char*)"bce") == 1;
     curs_set(0);  // no hardware cursor; through ncurses, so that its suspend and end restore it
     console.live = true;
