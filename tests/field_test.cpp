@@ -487,16 +487,29 @@ TEST(Pty, TerminalTypesWithoutCursorAddressingAreRefusedBeforeAnyByte) {
 TEST(Pty, AnAbsurdCellSizeIsIgnoredAndTheTitleDrawnInCells) {
     TempDir dir;
     WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
-    Pty pty("TALLOWMIRE_GRAPHICS=sixel TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary), 80,
-            25, 65535, 65535);
-    ASSERT_TRUE(pty.WaitFor("Continue", 5));
-    EXPECT_EQ(pty.seen.find("\x1bPq"), std::string::npos);  // no sixel picture
-    pty.Write("x");
-    pty.Drain(0.2);
-    pty.Write("y");
-    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
-    pty.Write("Q\r");
-    EXPECT_EQ(pty.Wait(), 0);
+    // An absurd cell size; cells smaller than the picture's (xterm's 6x13);
+    // a sixel terminal that tells no pixel size at all.
+    const struct {
+        std::string graphics;
+        int xPixels, yPixels;
+    } cases[] = {{"TALLOWMIRE_GRAPHICS=sixel ", 65535, 65535}, {"TALLOWMIRE_GRAPHICS=sixel ", 480, 325}, {"", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xPixels);
+        Pty pty(c.graphics + "TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary), 80, 25,
+                c.xPixels, c.yPixels);
+        if (c.graphics.empty()) {
+            ASSERT_TRUE(pty.WaitFor("\x1b[c"));
+            pty.Write("\x1b[>41;379;0c\x1b[?63;1;2;4;6;9;15;16;22;28c");  // xterm -ti vt340: sixel
+        }
+        ASSERT_TRUE(pty.WaitFor("Continue", 5));
+        EXPECT_EQ(pty.seen.find("\x1bPq"), std::string::npos);  // no sixel picture
+        pty.Write("x");
+        pty.Drain(0.2);
+        pty.Write("y");
+        ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+        pty.Write("Q\r");
+        EXPECT_EQ(pty.Wait(), 0);
+    }
 }
 
 // A compiler that ends on the signal but leaves a child that ignores it:

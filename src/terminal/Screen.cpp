@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <curses.h>
+#include <cstdlib>
 #include <cwchar>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -247,8 +248,11 @@ void ShowSizeNotice() {
 // that cells have).
 void ReadTerminalSize() {
     winsize size{};
-    screen.cellWidth = kCellWidth;
-    screen.cellHeight = kCellHeight;
+    // A terminal that does not tell its pixels gets cells (no query for them
+    // is known to leak nowhere), unless the sysop chose a picture protocol.
+    const bool forced = std::getenv("TALLOWMIRE_GRAPHICS") != nullptr;
+    screen.cellWidth = forced ? kCellWidth : 0;
+    screen.cellHeight = forced ? kCellHeight : 0;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || !size.ws_col || !size.ws_row) return;
     screen.terminalRows = size.ws_row;
     screen.terminalColumns = size.ws_col;
@@ -257,7 +261,7 @@ void ReadTerminalSize() {
         screen.cellHeight = size.ws_ypixel / size.ws_row;
     }
     if (screen.cellWidth < 4 || screen.cellWidth > 64 || screen.cellHeight < 6 || screen.cellHeight > 128)
-        screen.cellWidth = screen.cellHeight = 0;
+        screen.cellWidth = screen.cellHeight = 0;  // unknown, or no size cells have
 }
 
 // Sends the changed part of the framebuffer as a picture. Sixel pictures land
