@@ -247,6 +247,25 @@ TEST_F(TerminalTest, PreviewWatchSeesALinkedFile) {
     ASSERT_TRUE(t.WaitFor("status=0"));
 }
 
+// In tmux reached as over ssh (TERM=xterm-256color, no TMUX) nothing the
+// programs send to learn about the terminal becomes the pane's title.
+TEST_F(TerminalTest, NoProbeBecomesThePaneTitle) {
+    WriteFile(dir.File("p.mec"), "[enter]\r\n");
+    Tmux t("env -u TMUX TERM=xterm-256color sh -c " +
+           ShellQuote("sleep 0.5; " + Command().substr(0, Command().find("; echo")) + "; " + ShellQuote(kPreview) + " " +
+                      ShellQuote(dir.File("p.mec")) + "; echo status=$?; sleep 60"));
+    const std::string before = t.Query("#{pane_title}");
+    PastTitle(t);
+    EXPECT_EQ(t.Query("#{pane_title}"), before);
+    t.Type("Q\r");
+    ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
+    EXPECT_EQ(t.Query("#{pane_title}"), before);
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+    EXPECT_EQ(t.Query("#{pane_title}"), before);
+    EXPECT_EQ(t.Query("#{pane_title}").find("Gi="), std::string::npos);
+}
+
 // The caller's screen has 25 rows: a terminal of 24 shows the preview's
 // notice until it is large enough; Ctrl-C and q leave it with status 0.
 TEST_F(TerminalTest, PreviewNeedsTheCallersWholeScreen) {
