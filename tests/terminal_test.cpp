@@ -234,15 +234,19 @@ TEST_F(TerminalTest, PreviewWatchPlaysEachChange) {
     EXPECT_NE(t.Joined().find("w.mec:1: error: Undefined symbol: `yelow'"), std::string::npos) << t.Joined();
 }
 
-// A linked file in a folder of its own is watched too.
+// A linked file and an included one, each in a folder of its own, are watched too.
 TEST_F(TerminalTest, PreviewWatchSeesALinkedFile) {
-    ASSERT_EQ(system(("mkdir -p " + dir.File("parts")).c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p " + dir.File("parts") + " " + dir.File("lib")).c_str()), 0);
     WriteFile(dir.File("parts/inc.mec"), "linked one\r\n");
-    WriteFile(dir.File("main.mec"), "top\r\n[link]parts\\inc\r\n");
+    WriteFile(dir.File("lib/part.mec"), "included one\r\n");
+    WriteFile(dir.File("main.mec"), "top\r\n[link]parts\\inc\r\n[include lib/part.mec]");
     Tmux t(ShellQuote(kPreview) + " --watch " + ShellQuote(dir.File("main.mec")) + "; echo status=$?; sleep 60");
     ASSERT_TRUE(t.WaitFor("linked one"));
+    ASSERT_TRUE(t.WaitFor("included one"));
     WriteFile(dir.File("parts/inc.mec"), "linked two\r\n");
     ASSERT_TRUE(t.WaitFor("linked two"));
+    WriteFile(dir.File("lib/part.mec"), "included two\r\n");
+    ASSERT_TRUE(t.WaitFor("included two"));
     t.Keys("C-c");
     ASSERT_TRUE(t.WaitFor("status=0"));
 }

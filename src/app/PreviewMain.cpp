@@ -291,7 +291,10 @@ int Watch(Options& o) {
             DisplayFile file;
             std::string why;
             const std::string path = NewestForm(o.path, notes);
-            if (!LoadDisplayFile(path, file, why, false, o.board.tty)) {
+            const bool loaded = LoadDisplayFile(path, file, why, false, o.board.tty);
+            for (const std::string& included : file.read)  // an include that is missing may yet appear
+                inotify_add_watch(changes, FolderOf(included).c_str(), events);
+            if (!loaded) {
                 said.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
             } else if (std::any_of(file.messages.begin(), file.messages.end(), [](const MeccaMessage& m) { return m.error; })) {
                 for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));  // the last good screen stays

@@ -62,6 +62,7 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
         CompiledDisplay compiled = CompileMeccaText(run, sourceName.empty() ? host : sourceName, file.bytes);
         file.bytes = std::move(compiled.bytes);
         file.messages = std::move(compiled.messages);
+        file.read = std::move(compiled.read);
     }
     if (raw && whole && !keepSauce) CutSauce(file.bytes);  // a TTY caller's board shows the record
     return true;

@@ -13,6 +13,7 @@ struct DisplayFile {
     std::string bytes;
     bool raw = false;      // .ans, .avt, .txt: shown as they are, no display codes
     std::vector<MeccaMessage> messages;  // what the compiler said of a .mec
+    std::vector<std::string> read;       // the files its [include]s and [copy]s read (host paths)
 };
 
 // A file named on the command line: a .mec is compiled in memory, .ans,

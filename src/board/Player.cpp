@@ -455,7 +455,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
 }  // namespace
 
 void PlayAvatarBytes(Board& b, const std::string& code) {
-    const DisplayFile bytes{"", "", code.substr(2), false, {}};
+    const DisplayFile bytes{"", "", code.substr(2), false, {}, {}};
     FileRun r{&bytes, 0, false, {}};
     Avatar(b, r, uint8_t(code[1]));
 }

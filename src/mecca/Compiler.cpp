@@ -417,6 +417,7 @@ void Include(Compile& c, std::string_view word, int line) {
     const uint32_t outerFile = c.file;
     const int outerLine = c.line;
     c.display.files.push_back(name);
+    c.display.read.push_back(host);
     c.file = uint32_t(c.display.files.size() - 1);
     c.open.push_back({info.st_dev, info.st_ino});
     c.hosts.push_back(host);
@@ -431,7 +432,9 @@ void Include(Compile& c, std::string_view word, int line) {
 
 void Copy(Compile& c, std::string_view name, int line) {
     std::string bytes;
-    if (!ReadRegularFile(ResolveDosPath(std::string(name)), bytes)) {
+    const std::string host = ResolveDosPath(std::string(name));
+    c.display.read.push_back(host);
+    if (!ReadRegularFile(host, bytes)) {
         Fail(c, line, "Error opening " + Quoted(name) + "!");
         return;
     }

@@ -24,6 +24,7 @@ struct CompiledDisplay {
     std::vector<MeccaMessage> messages;  // in the order of the source
     std::vector<SourceMark> marks;       // kept only when asked for
     std::vector<std::string> files;      // the names the marks refer to
+    std::vector<std::string> read;       // the host paths of the files [include] and [copy] read
 };
 
 bool HasErrors(const CompiledDisplay& display);
