@@ -46,8 +46,17 @@ int CursorColumn(const std::string& bytes) {
     return std::atoi(bytes.c_str() + semicolon + 1);
 }
 
-// Reads the terminal's answers until the DA1 reply ends or the time is up.
-std::string ReadAnswers(int inFd, int milliseconds) {
+// What a read of the terminal's answers waits for.
+enum class Awaited { DeviceAttributes, CursorReport };
+
+// The DA1 answer came: the terminal answers queries.
+bool HasDeviceAttributes(const std::string& answers) {
+    const size_t da = answers.find("\x1b[?");
+    return da != std::string::npos && answers.find('c', da) != std::string::npos;
+}
+
+// Reads the terminal's answers until the awaited one has come or the time is up.
+std::string ReadAnswers(int inFd, int milliseconds, Awaited awaited = Awaited::DeviceAttributes) {
     std::string answers;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
@@ -59,8 +68,7 @@ std::string ReadAnswers(int inFd, int milliseconds) {
         const ssize_t n = read(inFd, buffer, sizeof buffer);
         if (n <= 0) break;
         answers.append(buffer, size_t(n));
-        const size_t da = answers.find("\x1b[?");
-        if (da != std::string::npos && answers.find('c', da) != std::string::npos) break;
+        if (awaited == Awaited::DeviceAttributes ? HasDeviceAttributes(answers) : CursorColumn(answers) > 0) break;
     }
     return answers;
 }
@@ -75,29 +83,6 @@ bool HasSixelAttribute(const std::string& answers) {
     return false;
 }
 
-// Reads until a cursor position report ("ESC [ row ; col R") or the time is up.
-std::string ReadCursorReport(int inFd, int milliseconds) {
-    std::string report;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd p{inFd, POLLIN, 0};
-        if (poll(&p, 1, int(left.count())) <= 0) break;
-        char buffer[64];
-        const ssize_t n = read(inFd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        report.append(buffer, size_t(n));
-        if (CursorColumn(report) > 0) break;
-    }
-    return report;
-}
-
-// The DA1 answer came: the terminal answers queries.
-bool HasDeviceAttributes(const std::string& answers) {
-    const size_t da = answers.find("\x1b[?");
-    return da != std::string::npos && answers.find('c', da) != std::string::npos;
-}
 
 // tmux or GNU screen by their own answers: XTVERSION "tmux ...", or DA2 84
 // (tmux) or 83 (screen).
@@ -150,7 +135,7 @@ GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead, in
         // where it does not: the cursor's column tells, whatever the locale.
         const std::string probe = "\r\xc3\xa9\x1b[6n";
         ignored = write(outFd, probe.data(), probe.size());
-        std::string report = ReadCursorReport(inFd, 300);
+        std::string report = ReadAnswers(inFd, 300, Awaited::CursorReport);
         utf8 = CursorColumn(report) == 2 ? 1 : CursorColumn(report) == 3 ? 0 : -1;
         ignored = write(outFd, "\r\x1b[K", 4);
         answers += report;
