@@ -29,28 +29,6 @@ std::string RoundTrip(const std::string& bytes) {
     return source;
 }
 
-// "\xNN" is a byte; "c x N" the character c N times (as the case table writes them).
-std::string DecodeCase(const std::string& text) {
-    if (const size_t times = text.rfind(" x "); times != std::string::npos && times > 0 &&
-                                               text.find_first_not_of("0123456789", times + 3) == std::string::npos) {
-        std::string run;
-        const std::string one = DecodeCase(text.substr(0, times));
-        for (int i = std::atoi(text.c_str() + times + 3); i > 0; --i) run += one;
-        return run;
-    }
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() && std::isxdigit(uint8_t(text[i + 2])) &&
-            std::isxdigit(uint8_t(text[i + 3]))) {
-            bytes += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
-}
-
 }  // namespace
 
 // Every measured case and every known word, compiled, decompiled and

@@ -357,10 +357,7 @@ TEST(Pty, ALateAnswerToTheGraphicsQueryIsNoKeys) {
     ASSERT_TRUE(pty.WaitFor("Continue"));
     pty.Drain(0.5);
     EXPECT_EQ(pty.seen.find("Enter FULL"), std::string::npos);  // the answer was not the key
-    pty.Write("x");
-    pty.Drain(0.2);
-    pty.Write("y");
-    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    ASSERT_TRUE(pty.PastTitle());  // the title seen already
     pty.Write("Q\r");  // the field is empty: Q alone quits
     EXPECT_EQ(pty.Wait(), 0);
     EXPECT_NE(pty.seen.find("Thanks for using"), std::string::npos);
@@ -377,10 +374,7 @@ TEST(Pty, NoGraphicsQueryWhereTheAnswersShowAMultiplexer) {
     pty.Write("\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c");
     ASSERT_TRUE(pty.WaitFor("Continue"));
     EXPECT_EQ(pty.seen.find("\x1b_"), std::string::npos) << ::testing::PrintToString(pty.seen);
-    pty.Write("x");
-    pty.Drain(0.2);
-    pty.Write("y");
-    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    ASSERT_TRUE(pty.PastTitle());  // the title seen already
     pty.Write("Q\r");
     EXPECT_EQ(pty.Wait(), 0);
 }
@@ -406,11 +400,7 @@ TEST(Pty, TheBoardsColoursAsTheTerminalShowsThem) {
                 ShellQuote(kBinary));
         ASSERT_TRUE(pty.WaitFor("\x1b[c"));
         pty.Write(c.answer);
-        ASSERT_TRUE(pty.WaitFor("Continue"));
-        pty.Write("x");
-        pty.Drain(0.2);
-        pty.Write("y");
-        ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+        ASSERT_TRUE(pty.PastTitle());
         pty.Write("c:\\max\\c.mec\r\rn");
         ASSERT_TRUE(pty.WaitFor("Brown"));
         pty.Drain(0.3);
@@ -430,11 +420,7 @@ TEST(Pty, ATerminalWithoutUtf8KeepsTheBorderStylesApart) {
     pty.Write("\x1b[?1;2c");
     ASSERT_TRUE(pty.WaitFor("\x1b[6n"));
     pty.Write("\x1b[1;3R");
-    ASSERT_TRUE(pty.WaitFor("Continue"));
-    pty.Write("x");
-    pty.Drain(0.2);
-    pty.Write("y");
-    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    ASSERT_TRUE(pty.PastTitle());
     pty.Write("c:\\max\\b.mec\r\rn7\r");
     ASSERT_TRUE(pty.WaitFor("4 - "));
     pty.Drain(0.3);
@@ -451,11 +437,7 @@ TEST(Pty, AResizeAndAKeyInOneBurstLoseNothing) {
     WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
     WriteFile(dir.File("MAX/HEADER.MEC"), "");
     Pty pty("TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary));
-    ASSERT_TRUE(pty.WaitFor("Continue"));
-    pty.Write("x");
-    pty.Drain(0.2);
-    pty.Write("y");
-    ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+    ASSERT_TRUE(pty.PastTitle());
     pty.Write("C:\\MAX\\");
     pty.Drain(0.2);
     for (int i = 0; i < 10; ++i) {
@@ -503,10 +485,7 @@ TEST(Pty, AnAbsurdCellSizeIsIgnoredAndTheTitleDrawnInCells) {
         }
         ASSERT_TRUE(pty.WaitFor("Continue", 5));
         EXPECT_EQ(pty.seen.find("\x1bPq"), std::string::npos);  // no sixel picture
-        pty.Write("x");
-        pty.Drain(0.2);
-        pty.Write("y");
-        ASSERT_TRUE(pty.WaitFor("Enter FULL"));
+        ASSERT_TRUE(pty.PastTitle());  // the title seen already
         pty.Write("Q\r");
         EXPECT_EQ(pty.Wait(), 0);
     }

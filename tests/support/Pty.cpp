@@ -71,3 +71,11 @@ int Pty::Wait(double timeoutSeconds) {
         if (Clock::now() > end) return -1;
     }
 }
+
+bool Pty::PastTitle() {
+    if (!WaitFor("Continue")) return false;
+    Write("x");
+    Drain(0.2);
+    Write("y");
+    return WaitFor("Enter FULL");
+}

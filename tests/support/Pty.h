@@ -17,6 +17,9 @@ struct Pty {
     // Reads whatever comes within seconds.
     void Drain(double seconds);
     void Write(const std::string& bytes) const;
+    // Waits for the title screen, answers it with two keys (the second cuts
+    // the melt short) and waits for the first question; false if it never came.
+    bool PastTitle();
     // Waits for the program to end and returns its exit status (-1 on timeout).
     int Wait(double timeoutSeconds = 10);
 };

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,4 +97,25 @@ int SpanBackground(const Console& console, int row, int first, int last) {
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+std::string DecodeCase(const std::string& text) {
+    if (const size_t times = text.rfind(" x "); times != std::string::npos && times > 0 &&
+                                               text.find_first_not_of("0123456789", times + 3) == std::string::npos) {
+        const std::string one = DecodeCase(text.substr(0, times));
+        std::string run;
+        for (int i = std::atoi(text.c_str() + times + 3); i > 0; --i) run += one;
+        return run;
+    }
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() && std::isxdigit(uint8_t(text[i + 2])) &&
+            std::isxdigit(uint8_t(text[i + 3]))) {
+            bytes += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
 }

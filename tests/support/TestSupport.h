@@ -45,3 +45,7 @@ int SpanBackground(const Console& console, int row, int first, int last);
 
 // Text without the blanks at its end (a terminal row as tmux gives it).
 std::string Trimmed(std::string text);
+
+// A case as the compiler case table writes it: "\xNN" a byte, "c x N" the
+// character c N times.
+std::string DecodeCase(const std::string& text);
