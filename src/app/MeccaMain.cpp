@@ -72,11 +72,6 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return (dot == std::string::npos ? path : path.substr(0, path.size() - base.size() + dot)) + extension;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "tallowmire-mecca: %s (see --help)\n", text.c_str());
     return kExitUsage;
@@ -134,11 +129,6 @@ void NotFound(const Input& input) {
     FileError(input.name, "File not found: `" + input.name + "'" + tried);
 }
 
-bool Newer(const struct stat& a, const struct stat& b) {
-    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-}
-
 bool HasWildcard(const std::string& name) { return BaseName(name).find_first_of("*?") != std::string::npos; }
 
 // The name of an entry found in the folder a name stands for.
@@ -188,7 +178,7 @@ bool ExpandNames(const Options& o, const std::string& extension, std::vector<Inp
             bool matched = false;
             for (const std::string& entry : SortedEntries(folderHost)) {
                 const std::string host = folderHost + "/" + entry;
-                if (fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0 || IsDirectory(host)) continue;
+                if (fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0 || IsFolder(host)) continue;
                 inputs.push_back({folderName + entry, folderName.empty() ? entry : host});
                 matched = true;
             }
@@ -199,7 +189,7 @@ bool ExpandNames(const Options& o, const std::string& extension, std::vector<Inp
             continue;
         }
         const std::string host = ResolveDosPath(name);
-        if (IsDirectory(host)) {
+        if (IsFolder(host)) {
             AddFolder(inputs, {name, host}, extension);
             continue;
         }
@@ -219,7 +209,7 @@ std::string OutputOf(const Options& o, const Input& input, size_t inputs, const 
     const std::string beside = WithExtension(input.host, extension);
     if (o.output.empty()) return beside;
     const std::string out = ResolveDosPath(o.output);
-    return inputs > 1 || IsDirectory(out) ? out + "/" + BaseName(beside) : out;
+    return inputs > 1 || IsFolder(out) ? out + "/" + BaseName(beside) : out;
 }
 
 // Compiles one source; false when it had an error.
@@ -234,7 +224,7 @@ bool CompileOne(MeccaRun& run, const Options& o, const Input& input, size_t inpu
         FileError(input.name, "Can't compile " + input.name + " to itself!  Skipping.");
         return false;
     }
-    if (o.newerOnly && stat(output.c_str(), &outputInfo) == 0 && !Newer(sourceInfo, outputInfo)) return true;
+    if (o.newerOnly && stat(output.c_str(), &outputInfo) == 0 && !ChangedAfter(sourceInfo, outputInfo)) return true;
     const CompiledDisplay display = CompileMeccaFile(run, input.name);
     Report(display);
     if (HasErrors(display)) return false;
@@ -313,7 +303,7 @@ bool ListOne(const Input& input) {
 bool OutputFolderUsable(const Options& o, size_t inputs) {
     if (o.output.empty() || inputs <= 1) return true;
     const std::string out = ResolveDosPath(o.output);
-    if (IsDirectory(out)) return true;
+    if (IsFolder(out)) return true;
     std::fprintf(stderr, "tallowmire-mecca: cannot write %s: %s\n", PrintableText(o.output).c_str(),
                  access(out.c_str(), F_OK) == 0 ? "not a folder (several files need one)" : std::strerror(ENOENT));
     return false;

@@ -97,11 +97,6 @@ int Usage(const std::string& why) {
     return kExitUsage;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Returns -1 when the arguments are good, else the exit status.
 int ParseArguments(int argc, char** argv, Options& o) {
     Caller& caller = o.board.caller;
@@ -127,32 +122,18 @@ int ParseArguments(int argc, char** argv, Options& o) {
             std::printf("tallowmire-preview %s\n", kVersion);
             return 0;
         }
-        if (arg == "--check") {
-            o.check = true;
-            continue;
-        }
-        if (arg == "--intro") {
-            o.intro = true;
-            continue;
-        }
-        if (arg == "--watch") {
-            o.watch = true;
-            continue;
-        }
-        if (arg == "--no-ibm") {
-            o.board.ibmCharacters = false;
-            continue;
-        }
-        if (arg == "--hotkeys") {
-            o.board.hotKeys = true;
-            continue;
-        }
-        if (arg == "--tty") {
-            o.board.tty = true;
-            continue;
-        }
-        if (arg == "--pipes") {
-            o.board.pipes = true;
+        // The switches that take no value: each sets one flag to what it says.
+        const struct {
+            const char* name;
+            bool* flag;
+            bool value;
+        } switches[] = {{"--check", &o.check, true},          {"--intro", &o.intro, true},
+                        {"--watch", &o.watch, true},          {"--no-ibm", &o.board.ibmCharacters, false},
+                        {"--hotkeys", &o.board.hotKeys, true}, {"--tty", &o.board.tty, true},
+                        {"--pipes", &o.board.pipes, true}};
+        const auto flag = std::find_if(std::begin(switches), std::end(switches), [&](const auto& s) { return arg == s.name; });
+        if (flag != std::end(switches)) {
+            *flag->flag = flag->value;
             continue;
         }
         static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",
@@ -259,9 +240,7 @@ std::string NewestForm(const std::string& path, std::vector<std::string>& notes)
     struct stat compiled {}, written {};
     if (stat(ResolveDosPath(path).c_str(), &compiled) != 0 || stat(ResolveDosPath(source).c_str(), &written) != 0)
         return path;
-    if (written.st_mtim.tv_sec < compiled.st_mtim.tv_sec ||
-        (written.st_mtim.tv_sec == compiled.st_mtim.tv_sec && written.st_mtim.tv_nsec <= compiled.st_mtim.tv_nsec))
-        return path;
+    if (!ChangedAfter(written, compiled)) return path;
     notes.push_back(path + " is older than " + source + ": the source is played");
     return source;
 }

@@ -31,6 +31,12 @@ std::string NameOfFile(const std::string& role, const std::string& dosPath, cons
 int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
                     const std::string& hintWhenMissing = "");
 
+// Whether path names a folder (its links followed).
+bool IsFolder(const std::string& path);
+
+// Whether a file was changed after b was (to the nanosecond).
+bool ChangedAfter(const struct stat& a, const struct stat& b);
+
 // Where a write to path lands: the file its symbolic links name in the end
 // (the links are kept), else path itself.
 std::string WriteTarget(const std::string& path);
