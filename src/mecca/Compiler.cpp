@@ -493,9 +493,7 @@ void CompileKnownWord(Compile& c, const SourceWord& word, BracketWords& words, i
     case WordKind::Acs:
         // The one separator after the word itself is read as any other,
         // a comma too; from there a comma stays in the argument.
-        if (words.at < words.text.size() && (words.text[words.at] == ',' || words.text[words.at] == ' ' ||
-                                              words.text[words.at] == '\t' || words.text[words.at] == ';' ||
-                                              words.text[words.at] == '\n')) {
+        if (words.at < words.text.size() && IsSeparator(words.text[words.at])) {
             if (words.text[words.at] == '\n') ++words.line;
             ++words.at;
         }

@@ -20,11 +20,6 @@ constexpr size_t kForwardLimit = 149;    // references to a label before it is d
 constexpr size_t kLabelDigits = 5;       // a jump's offset, as the compiler writes it
 constexpr int kMaxMends = 200;           // units turned into numeric tokens before giving up on words
 
-// The colour names by number, as the compiler knows them (7 is gray, 8 darkgray).
-constexpr std::string_view kColourNames[] = {
-    "black",    "blue",      "green",      "cyan",      "red",      "magenta",      "brown",  "gray",
-    "darkgray", "lightblue", "lightgreen", "lightcyan", "lightred", "lightmagenta", "yellow", "white",
-};
 
 // One piece of the display file: a code with its arguments, a line end, or
 // one byte of text. A literal unit is written as numeric tokens.
@@ -240,11 +235,11 @@ bool PutColour(SourceText& s, std::string_view args, bool last) {
         const uint8_t b = uint8_t(args[1]);
         if ((b & 0x0F) == 5 && b < 0x80) {  // magenta writes 05 where the others write 85
             const int y = b >> 4;
-            PutBracket(s, y == 0 ? "magenta" : "magenta on " + std::string(kColourNames[y]));
+            PutBracket(s, y == 0 ? "magenta" : "magenta on " + std::string(ColourName(y)));
             return true;
         }
         if (b < 0x80 || b >= 0xA0 || (b & 0x0F) == 5) return false;
-        const std::string name(kColourNames[b & 0x0F]);
+        const std::string name(ColourName(b & 0x0F));
         PutBracket(s, b < 0x90 ? name : name + " on blue");
         return true;
     }
@@ -253,7 +248,7 @@ bool PutColour(SourceText& s, std::string_view args, bool last) {
     if (args.size() != 1 || last) return false;
     const uint8_t a = uint8_t(args[0]);
     if (a < 0x20 || a >= 0x80 || (a & 0x0F) == 5) return false;
-    PutBracket(s, std::string(kColourNames[a & 0x0F]) + " on " + std::string(kColourNames[a >> 4]));
+    PutBracket(s, std::string(ColourName(a & 0x0F)) + " on " + std::string(ColourName(a >> 4)));
     return true;
 }
 

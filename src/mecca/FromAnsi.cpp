@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "mecca/SourceWords.h"
+
 namespace {
 
 constexpr int kColumns = 80;
 constexpr int kScreenRows = 25;
 
-constexpr std::string_view kColourNames[] = {
-    "black",    "blue",      "green",      "cyan",      "red",      "magenta",      "brown",  "gray",
-    "darkgray", "lightblue", "lightgreen", "lightcyan", "lightred", "lightmagenta", "yellow", "white",
-};
 // SGR 30-37 / 40-47 in DOS colour numbers.
 constexpr int kAnsiToDos[] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -299,8 +297,8 @@ struct Colours {
 };
 
 std::string ColourWord(int fg, int bg, bool blink) {
-    std::string word(kColourNames[fg]);
-    if (bg) word += " on " + std::string(kColourNames[bg]);
+    std::string word(ColourName(fg));
+    if (bg) word += " on " + std::string(ColourName(bg));
     if (blink) word += " blink";
     return "[" + word + "]";
 }

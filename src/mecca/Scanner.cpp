@@ -63,11 +63,11 @@ Piece ScanBracket(MeccaScanner& s) {
     return piece;
 }
 
+}  // namespace
+
 bool IsSeparator(char c, bool commaEnds) {
     return c == ' ' || c == '\t' || c == '\n' || c == ';' || (commaEnds && c == ',');
 }
-
-}  // namespace
 
 Piece NextPiece(MeccaScanner& s) {
     const std::string_view text = s.source;

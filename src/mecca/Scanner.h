@@ -46,6 +46,10 @@ struct BracketWords {
     int line = 1;
 };
 
+// Whether c ends a word in a bracket (blank, tab, line end, ";", and ","
+// unless commaEnds is false).
+bool IsSeparator(char c, bool commaEnds = true);
+
 // The next word and the line it starts on; false at the end of the bracket.
 // Words end at blanks, tabs, line ends and ";", and at "," unless commaEnds
 // is false (the argument of [acs]).

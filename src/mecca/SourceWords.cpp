@@ -481,6 +481,12 @@ std::span<const SourceWord> AllSourceWords() { return kSourceWords; }
 
 int ColourNumber(std::string_view name) { return NumberOf(kColourNames, name, -1); }
 
+std::string_view ColourName(int number) {
+    for (const NamedNumber& colour : kColourNames)
+        if (colour.number == number) return colour.name;
+    return "gray";
+}
+
 int MenuCommandNumber(std::string_view name) {
     static const std::unordered_map<std::string_view, int> index = [] {
         std::unordered_map<std::string_view, int> map;

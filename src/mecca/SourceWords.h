@@ -49,6 +49,8 @@ std::span<const SourceWord> AllSourceWords();
 
 // The number of a colour name (black 0 ... white 15), or -1.
 int ColourNumber(std::string_view name);
+// The name a colour number (0-15) is written by: "gray" for 7, "darkgray" for 8.
+std::string_view ColourName(int number);
 
 // The number of a menu command name, or -1.
 int MenuCommandNumber(std::string_view name);
