@@ -234,6 +234,32 @@ TEST_F(TerminalTest, PreviewWatchPlaysEachChange) {
     EXPECT_NE(t.Joined().find("w.mec:1: error: Undefined symbol: `yelow'"), std::string::npos) << t.Joined();
 }
 
+// On a terminal taller than the caller's screen, what the compiler says of
+// each version is shown under it, and what does not fit waits for the end.
+TEST_F(TerminalTest, PreviewWatchShowsMessagesUnderTheScreen) {
+    WriteFile(dir.File("w.mec"), "[yellow]Good version\r\n");
+    Tmux t("cd " + ShellQuote(dir.File("")) + " && " + ShellQuote(kPreview) + " --watch w.mec; echo status=$?; sleep 60", 80, 28);
+    ASSERT_TRUE(t.WaitFor("Good version"));
+    WriteFile(dir.File("w.mec"), "[yelow]Broken\r\n");
+    ASSERT_TRUE(t.WaitFor("Undefined symbol"));
+    EXPECT_EQ(t.Line(27).substr(0, 41), "w.mec:1: error: Undefined symbol: `yelow'") << t.Capture();
+    EXPECT_EQ(t.Line(1).substr(0, 12), "Good version");  // the last good screen stays
+    WriteFile(dir.File("w.mec"), "[a][b][c][d][e]Five\r\n");  // more than the three rows hold
+    ASSERT_TRUE(t.WaitFor("more lines when the watch ends"));
+    EXPECT_NE(t.Line(26).find("warning: Label reference `a'"), std::string::npos) << t.Capture();
+    EXPECT_NE(t.Line(27).find("error: Undefined symbol: `a'"), std::string::npos) << t.Capture();
+    EXPECT_EQ(t.Line(28).substr(0, 35), "(8 more lines when the watch ends)");  // each name warned of, then undefined
+    WriteFile(dir.File("w.mec"), "[lightgreen]Mended\r\n");
+    ASSERT_TRUE(t.WaitFor("Mended"));
+    EXPECT_EQ(t.Capture().find("error"), std::string::npos) << t.Capture();
+    t.Literal("q");
+    ASSERT_TRUE(t.WaitFor("status=0"));
+    const std::string after = t.Joined();
+    EXPECT_NE(after.find("`c'"), std::string::npos) << after;
+    EXPECT_NE(after.find("`e'"), std::string::npos) << after;
+    EXPECT_EQ(after.find("`yelow'"), std::string::npos) << after;  // it was shown already
+}
+
 // A linked file and an included one, each in a folder of its own, are watched too.
 TEST_F(TerminalTest, PreviewWatchSeesALinkedFile) {
     ASSERT_EQ(system(("mkdir -p " + dir.File("parts") + " " + dir.File("lib")).c_str()), 0);

@@ -68,3 +68,21 @@ TEST(Text, CompareTextIsBytewiseAndCaseSensitive) {
     EXPECT_EQ(CompareText("ab", "abc"), Order::Less);
     EXPECT_EQ(CompareText("\xC9", "z"), Order::Greater);  // bytes compare unsigned
 }
+
+// Lines broken at spaces, counted in characters (UTF-8 counts once), a word
+// wider than a line cut.
+TEST(Text, WrapAtWords) {
+    const struct {
+        const char* text;
+        size_t width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one two three", 7, {"one two", "three"}},
+        {"one two three", 13, {"one two three"}},
+        {"\u2550\u2550\u2550 ab", 6, {"\u2550\u2550\u2550 ab"}},
+        {"abcdefgh ij", 3, {"abc", "def", "gh", "ij"}},
+        {"abcdef", 3, {"abc", "def"}},
+        {"", 5, {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapAtWords(c.text, c.width), c.lines) << c.text;
+}

@@ -41,7 +41,8 @@ const char kUsage[] =
     "  --check             only check a .mec: one FILE:LINE: message line each\n"
     "  --intro             first say what follows and how to leave it\n"
     "  --watch             stay, and play FILE again each time it (or its folder) changes;\n"
-    "                      waits are answered as for --png; q or Ctrl-C leaves\n"
+    "                      waits are answered as for --png; q or Ctrl-C leaves; what\n"
+    "                      the compiler says shows under the screen on over 25 rows\n"
     "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
 
     "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
@@ -218,15 +219,7 @@ bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) 
                               caller.name + " sees it. q or Ctrl-C leaves.";
     ClearScreen(console);
     int row = 11;
-    std::string line;
-    for (const std::string& word : SplitFields(words, " ")) {
-        if (!line.empty() && line.size() + 1 + word.size() > 78) {
-            PrintAt(console, row++, 2, 15, line);
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-    }
-    PrintAt(console, row, 2, 15, line);
+    for (const std::string& line : WrapAtWords(words, 78)) PrintAt(console, row++, 2, 15, line);
     FrontEndShow(console);
     const std::string key = WaitKeyFor(console, 4000);
     return key != "q" && key != "Q" && key != "\x03";
@@ -245,11 +238,32 @@ std::string NewestForm(const std::string& path, std::vector<std::string>& notes)
     return source;
 }
 
+// What one version has to say goes under the caller's screen where the
+// terminal has rows for it; what does not fit is said when the watch ends.
+void SayUnderTheScreen(const std::vector<std::string>& lines, std::vector<std::string>& said) {
+    const size_t rows = size_t(TerminalRowsBelow()), width = size_t(TerminalColumns() - 1);
+    std::vector<std::string> below;
+    size_t whole = 0;  // the lines shown whole
+    for (; whole < lines.size(); ++whole) {
+        const std::vector<std::string> wrapped = WrapAtWords(lines[whole], width);
+        if (below.size() + wrapped.size() > rows) break;
+        below.insert(below.end(), wrapped.begin(), wrapped.end());
+    }
+    if (whole < lines.size() && rows > 0) {
+        for (; whole > 0 && below.size() + 1 > rows; --whole)  // room for the line that says more follow
+            below.resize(below.size() - WrapAtWords(lines[whole - 1], width).size());
+        below.push_back("(" + std::to_string(lines.size() - whole) + " more lines when the watch ends)");
+    }
+    TerminalShowBelow(below);
+    said.insert(said.end(), lines.begin() + long(whole), lines.end());
+}
+
 // --watch: the display played again each time a file in its folder, the
 // board's, or one of the folders its linked and displayed files came from
-// changes, seen by inotify, so nothing is polled. The waits are
-// answered as for --png; keys only steer the watch. A version that does not
-// compile keeps the last good screen; the messages are said at the end.
+// changes, seen by inotify, so nothing is polled. The waits are answered as
+// for --png; keys only steer the watch. A version that does not compile
+// keeps the last good screen. What each version's compile says is shown
+// under the screen on a taller terminal, else said when the watch ends.
 int Watch(Options& o) {
     static Console console;
     const int changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -266,7 +280,7 @@ int Watch(Options& o) {
         TerminalNeedsFullScreen("tallowmire-preview");
         TerminalTakeInterruptAsKey();
         for (;;) {
-            std::vector<std::string> notes;
+            std::vector<std::string> notes, lines;
             DisplayFile file;
             std::string why;
             const std::string path = NewestForm(o.path, notes);
@@ -274,9 +288,9 @@ int Watch(Options& o) {
             for (const std::string& included : file.read)  // an include that is missing may yet appear
                 inotify_add_watch(changes, FolderOf(included).c_str(), events);
             if (!loaded) {
-                said.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
+                lines.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
             } else if (std::any_of(file.messages.begin(), file.messages.end(), [](const MeccaMessage& m) { return m.error; })) {
-                for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));  // the last good screen stays
+                for (const MeccaMessage& m : file.messages) lines.push_back(FormatMessage(m));  // the last good screen stays
             } else {
                 Console played;
                 const PlayResult shown = PlayDisplay(played, file, o.board);
@@ -285,9 +299,10 @@ int Watch(Options& o) {
                 console.column = played.column;
                 for (const std::string& note : shown.notes) notes.push_back(note);
                 for (const std::string& folder : shown.folders) inotify_add_watch(changes, folder.c_str(), events);
-                for (const MeccaMessage& m : file.messages) said.push_back(FormatMessage(m));
+                for (const MeccaMessage& m : file.messages) lines.push_back(FormatMessage(m));
             }
-            for (const std::string& note : notes) said.push_back("tallowmire-preview: " + PrintableText(note));
+            for (const std::string& note : notes) lines.push_back("tallowmire-preview: " + PrintableText(note));
+            SayUnderTheScreen(lines, said);
             // A change, or a key: only q and Ctrl-C leave.
             bool leave = false;
             for (bool changed = false; !changed && !leave;) {

@@ -1,5 +1,6 @@
 #include "base/Text.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -167,4 +168,37 @@ std::vector<std::string> SplitFields(const std::string& text, const std::string&
     }
     if (!field.empty()) fields.push_back(field);
     return fields;
+}
+
+namespace {
+// Characters, not bytes: a UTF-8 sequence counts once.
+size_t CharacterCount(const std::string& text) {
+    size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+// The bytes of the first n characters.
+size_t BytesOf(const std::string& text, size_t n) {
+    size_t at = 0;
+    for (size_t seen = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == n) break;
+    return at;
+}
+}  // namespace
+
+std::vector<std::string> WrapAtWords(const std::string& text, size_t width) {
+    width = std::max<size_t>(width, 1);
+    std::vector<std::string> lines(1);
+    for (std::string word : SplitFields(text, " ")) {
+        for (; CharacterCount(word) > width; word.erase(0, BytesOf(word, width))) {
+            if (!lines.back().empty()) lines.emplace_back();
+            lines.back() = word.substr(0, BytesOf(word, width));
+            lines.emplace_back();
+        }
+        if (word.empty()) continue;
+        if (!lines.back().empty() && CharacterCount(lines.back()) + 1 + CharacterCount(word) > width) lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+    }
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    return lines;
 }

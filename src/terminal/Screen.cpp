@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "base/Text.h"
 #include "console/Picture.h"
 
 ScreenState screen;
@@ -207,6 +208,7 @@ void PaintCell(int row, int column, const ShownCell& want) {
 // Clears the terminal; afterwards every cell is believed blank on black
 // (with back-colour erase) or unknown, so the next paint sends all of it.
 void ClearTerminal() {
+    screen.belowShown.assign(screen.belowShown.size(), "");
     screen.sgrFg = screen.sgrBg = -1;
     SetSgr(7, 0);
     screen.out += "\x1b[H\x1b[2J";
@@ -221,21 +223,7 @@ void ShowSizeNotice() {
                          "; this one is " + std::to_string(screen.terminalColumns) + "x" +
                          std::to_string(screen.terminalRows);
     notice += screen.program == "Tallowmire" ? ". Please enlarge it." : ". Enlarge it, or press Ctrl-C to leave.";
-    const size_t width = size_t(std::max(screen.terminalColumns, 1));
-    std::vector<std::string> lines(1);
-    for (size_t at = 0; at < notice.size();) {
-        size_t end = notice.find(' ', at);
-        if (end == std::string::npos) end = notice.size();
-        std::string word = notice.substr(at, end - at);
-        at = end + 1;
-        for (; word.size() > width; word.erase(0, width)) {  // a word wider than the terminal is cut
-            if (!lines.back().empty()) lines.emplace_back();
-            lines.back() = word.substr(0, width);
-            lines.emplace_back();
-        }
-        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
-        lines.back() += (lines.back().empty() ? "" : " ") + word;
-    }
+    const std::vector<std::string> lines = WrapAtWords(notice, size_t(std::max(screen.terminalColumns, 1)));
     for (size_t row = 1; row <= lines.size() && int(row) <= screen.terminalRows; ++row)
         screen.out += "\x1b[" + std::to_string(row) + ";1H" + lines[row - 1];
     screen.row = screen.column = 0;
@@ -335,6 +323,39 @@ void ChooseView(const std::array<ShownCell, kRows * kColumns>& want, int cursorR
     screen.omittedRow = omitted;
 }
 
+// A line of text for the rows under the model: cut to the terminal's width,
+// characters beyond ASCII as ? where the terminal takes no UTF-8.
+std::string FittedLine(const std::string& line) {
+    std::string fitted;
+    int shown = 0;
+    for (size_t at = 0; at < line.size() && shown < screen.terminalColumns - 1;) {
+        size_t length = 1;
+        const unsigned char lead = line[at];
+        if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        length = std::min(length, line.size() - at);
+        if (lead < 0x20 || lead == 0x7F) fitted += '?';  // no control byte reaches the terminal
+        else fitted += lead < 0x80 || screen.utf8 ? line.substr(at, length) : "?";
+        at += lead < 0x80 ? 1 : length;
+        ++shown;
+    }
+    return fitted;
+}
+
+// The rows under the model's 25 on a taller terminal: each row whose line
+// changed is erased and written again in the terminal's plain colours.
+void PaintBelow() {
+    const int rows = std::max(screen.terminalRows - kRows, 0);
+    screen.belowShown.resize(size_t(rows));
+    for (int index = 0; index < rows; ++index) {
+        const std::string line = size_t(index) < screen.below.size() ? FittedLine(screen.below[size_t(index)]) : "";
+        if (line == screen.belowShown[size_t(index)]) continue;
+        screen.out += "\x1b[" + std::to_string(kRows + 1 + index) + ";1H\x1b[0m\x1b[K" + line;
+        screen.sgrFg = screen.sgrBg = -1;
+        screen.row = screen.column = 0;
+        screen.belowShown[size_t(index)] = line;
+    }
+}
+
 }  // namespace
 
 // Pictures only where the picture fits at 1x or more: smaller cells (xterm's
@@ -385,6 +406,7 @@ void Present(Console& console) {
     for (int row = 1; row <= kRows; ++row)
         for (int column = 1; column <= kColumns; ++column)
             PaintCell(row, column, want[(row - 1) * kColumns + column - 1]);
+    PaintBelow();
     screen.needsFullRepaint = false;
     WriteOut();
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
 #include "host/Files.h"  // WriteAll: a terminal gone is noticed by reading
@@ -49,6 +50,9 @@ struct ScreenState {
     bool lineDrawing = false;    // DEC line-drawing character set selected
     std::string out;             // bytes waiting to be written
     std::array<CellLook, kRows * kColumns> graphicsCells{};
+    // Lines of the program's own under the model's 25 rows, on a taller
+    // terminal, and what those rows are believed to show.
+    std::vector<std::string> below, belowShown;
 };
 
 extern ScreenState screen;

@@ -362,6 +362,12 @@ bool FrontEndFetchKey(Console& console, int timeoutMs) {
     }
 }
 
+void TerminalShowBelow(const std::vector<std::string>& text) { screen.below = text; }
+
+int TerminalRowsBelow() { return std::max(screen.terminalRows - kRows, 0); }
+
+int TerminalColumns() { return screen.terminalColumns; }
+
 bool TerminalWaitKeyOr(Console& console, int fd) {
     if (!terminal.open) throw TerminalLost{};
     Present(console);

@@ -1,6 +1,9 @@
 // The terminal front-end: mirrors the console model to a real terminal with
 // ncursesw and feeds its keys into the model's queue.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "console/Console.h"
 
 // Takes over the terminal on standard input and output for console.
@@ -13,6 +16,13 @@ void TerminalAbandon();
 // Shows the console and sleeps until a key is queued (true) or fd can be
 // read (false).
 bool TerminalWaitKeyOr(Console& console, int fd);
+
+// Lines of the program's own under the caller's 25 rows, shown from the next
+// update on while the terminal is taller (each cut to its width).
+void TerminalShowBelow(const std::vector<std::string>& lines);
+// How many rows the terminal has under the caller's 25 now, and its width.
+int TerminalRowsBelow();
+int TerminalColumns();
 
 // From now on Ctrl-C typed at the terminal is a key (byte 03), not a
 // signal; a SIGINT sent to the program still ends it.
