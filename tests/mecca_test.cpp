@@ -188,18 +188,21 @@ TEST(MeccaCompiler, OnlyTheSavedColourCarriesOverBetweenFiles) {
     EXPECT_EQ(Messages(second), "1: error: Undefined symbol: `x'");
 }
 
-// Every fixed word's bytes read back, through the code table, as codes of
-// the board and nothing else; the listing names them with their lines.
+// Every word writes an operation of the code table: its bytes then the
+// word's arguments, which read back, through the table, as that operation;
+// the listing names them with their lines.
 TEST(MeccaCompiler, WordsWriteCodesTheListingNames) {
     EXPECT_EQ(AllSourceWords().size(), 272u);
     for (const SourceWord& word : AllSourceWords()) {
-        if (word.bytes.empty() || uint8_t(word.bytes[0]) > 0x1A) continue;  // nothing, or plain text ("%d")
-        const DisplayCode* code = FindDisplayCode(word.bytes);
-        ASSERT_TRUE(code) << word.name;
-        EXPECT_EQ(word.bytes.substr(0, code->bytes.size()), code->bytes) << word.name;
+        if (word.op == kNoCode) continue;  // nothing, or plain text ("%d")
+        const std::string bytes = std::string(CodeOf(word.op).bytes) + std::string(word.args);
+        ASSERT_EQ(FindDisplayCode(bytes), &CodeOf(word.op)) << word.name;
+        if (word.kind != WordKind::Fixed && word.kind != WordKind::Colour) continue;
+        MeccaRun run;
+        EXPECT_EQ(CompileMeccaText(run, "t.mec", "[" + std::string(word.name) + "]").bytes, bytes) << word.name;
     }
     for (const char* word : {"cls", "enter", "goto", "link", "iftime", "msg_local", "xtern_run", "priv_level"})
-        EXPECT_EQ(FindDisplayCode(FindSourceWord(word)->bytes)->name, std::string_view(word));
+        EXPECT_EQ(CodeOf(FindSourceWord(word)->op).name, std::string_view(word));
     MeccaRun run;
     run.keepMarks = true;
     const CompiledDisplay display = CompileMeccaText(run, "t.mec", "[yellow]Hello\r\n[goto end]\r\n[/end][link]misc\\foo\r\n");
@@ -252,7 +255,8 @@ TEST(DisplayCodes, EveryOperationComesBackFromItsBytes) {
         if (code.word.empty()) continue;
         const SourceWord* word = FindSourceWord(code.word);
         ASSERT_NE(word, nullptr);
-        EXPECT_EQ(word->bytes, code.bytes);
+        EXPECT_EQ(word->op, code.op);
+        EXPECT_EQ(word->args, "");
         MeccaRun run;
         EXPECT_EQ(CompileMeccaText(run, "t.mec", "[" + std::string(code.word) + "]").bytes, code.bytes);
     }

@@ -23,7 +23,6 @@ namespace {
 constexpr size_t kLabelNameLimit = 63;
 constexpr size_t kLabelLimit = 1000;
 constexpr size_t kForwardLimit = 149;   // forward references one label can hold
-constexpr uint8_t kRun = 0x19;
 constexpr size_t kIncludeDepthLimit = 64;          // [include]s within [include]s
 constexpr size_t kCompiledLimit = size_t(16) << 20;  // no display file comes near it
 
@@ -117,15 +116,22 @@ void Write(Compile& c, std::string_view bytes) {
     c.pos += bytes.size();
 }
 
+// An operation of the board: its code, then the bytes of its arguments.
+void Emit(Compile& c, Op op, std::string_view args = {}) {
+    if (op != kNoCode) Write(c, CodeOf(op).bytes);
+    Write(c, args);
+}
+void Emit(Compile& c, Op op, uint8_t arg) { Emit(c, op, std::string_view(reinterpret_cast<const char*>(&arg), 1)); }
+// What a known word writes alone.
+void Emit(Compile& c, const SourceWord& word) { Emit(c, word.op, word.args); }
+
 // A colour state as the compiler writes it: the short form from A0 up.
 void WriteColour(Compile& c, int v) {
-    Write(c, 0x16);
-    Write(c, 0x01);
     if (v >= 0xA0) {
-        Write(c, uint8_t(v - 0x80));
+        Emit(c, Op::Colour, uint8_t(v - 0x80));
     } else {
-        Write(c, 0x10);
-        Write(c, uint8_t(v | 0x80));
+        const char escaped[] = {0x10, char(v | 0x80)};
+        Emit(c, Op::Colour, std::string_view(escaped, 2));
     }
 }
 
@@ -139,9 +145,8 @@ void WriteRunPiece(Compile& c, uint8_t byte, size_t n) {
         Write(c, byte);
         --n;
     }
-    Write(c, kRun);
-    Write(c, byte);
-    Write(c, uint8_t(n));
+    const char run[] = {char(byte), char(n)};
+    Emit(c, Op::Run, std::string_view(run, 2));
 }
 
 // Runs longer than a count byte holds are cut into pieces of 255.
@@ -186,25 +191,24 @@ long long LeadingNumber(std::string_view word, size_t* used = nullptr) {
 
 // ---- words
 
-// One character and "below", "equal", "file", "line" or "xclude": a privilege test.
-char TestFormLetter(std::string_view word) {
-    if (word.size() < 5) return 0;
-    const std::string_view test = word.substr(1);
-    if (test == "below") return 'B';
-    if (test == "equal") return 'Q';
-    if (test == "file") return 'F';
-    if (test == "line") return 'L';
-    if (test == "xclude") return 'X';
-    return 0;
+// One character and "below", "equal", "file", "line" or "xclude": a
+// privilege test on that level; kNoCode for any other word.
+Op TestForm(std::string_view word) {
+    static constexpr struct {
+        std::string_view test;
+        Op op;
+    } kTests[] = {{"below", Op::LevelAtMost},
+                  {"equal", Op::LevelOrKeyEqual},
+                  {"file", Op::LevelAtLeastElseFile},
+                  {"line", Op::LevelAtLeast},
+                  {"xclude", Op::LevelOrKeyNotEqual}};
+    if (word.size() < 5) return kNoCode;
+    for (const auto& t : kTests)
+        if (word.substr(1) == t.test) return t.op;
+    return kNoCode;
 }
 
 uint8_t Upper(char ch) { return uint8_t(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); }
-
-void WriteTestForm(Compile& c, char letter, char level) {
-    Write(c, 0x10);
-    Write(c, uint8_t(letter));
-    Write(c, Upper(level));
-}
 
 // The colour number of the word after on, fg or bg.
 int ArgumentColour(Compile& c, std::string_view word, int line) {
@@ -323,9 +327,10 @@ void Compare(Compile& c, const SourceWord& op, BracketWords& words) {
         }
     }
     const CompareForm& form = CompareForms(CompareOp(op.number));
-    const std::string_view tests = action == 0 ? form.show : action == 1 ? form.skip : form.quit;
+    const std::array<Op, 2>& tests = action == 0 ? form.show : action == 1 ? form.skip : form.quit;
     if (level[0] != '/')
-        for (const char letter : tests) WriteTestForm(c, letter, level[0]);
+        for (const Op test : tests)
+            if (test != kNoCode) Emit(c, test, Upper(level[0]));
     std::string keys;
     if (const size_t slash = level.find('/'); slash != std::string_view::npos)
         for (const char key : level.substr(slash + 1))
@@ -333,12 +338,9 @@ void Compare(Compile& c, const SourceWord& op, BracketWords& words) {
     if (!keys.empty()) {
         const bool keysOn = action == 1 ? (op.number == kNe || op.number == kLt || op.number == kLe)
                                         : (op.name == "eq" || op.name == "ge" || op.name == "gt");
-        Write(c, "\x17\x6b");
-        Write(c, keysOn ? 'I' : 'N');
-        Write(c, keys);
-        Write(c, ' ');
+        Emit(c, keysOn ? Op::Ifkey : Op::Ifnotkey, keys + ' ');
     }
-    if (action == 2 && form.quitCode) Write(c, "\x0f\x51\x0d\x0a");
+    if (action == 2 && form.quitCode) Emit(c, Op::Quit, CodeOf(Op::LineEnd).bytes);
 }
 
 void IfTime(Compile& c, const SourceWord& word, BracketWords& words, int line) {
@@ -363,10 +365,9 @@ void IfTime(Compile& c, const SourceWord& word, BracketWords& words, int line) {
         Fail(c, timeLine, "Invalid time format: " + Quoted(time) + "!");
         return;
     }
-    Write(c, word.bytes);
-    Write(c, uint8_t(number));
-    Write(c, uint8_t((unsigned long long)hour + 1));  // modulo 256, whatever the number
-    Write(c, uint8_t((unsigned long long)minute + 1));
+    const char args[] = {char(number), char((unsigned long long)hour + 1),  // modulo 256, whatever the number
+                         char((unsigned long long)minute + 1)};
+    Emit(c, word.op, std::string_view(args, 3));
 }
 
 void MenuCommand(Compile& c, const SourceWord& word, std::string_view name, int line) {
@@ -376,9 +377,8 @@ void MenuCommand(Compile& c, const SourceWord& word, std::string_view name, int 
         number = LeadingNumber(name);
     }
     const unsigned value = unsigned(int(number)) & 0xFFFF;  // as a C int, then two bytes
-    Write(c, word.bytes);
-    Write(c, uint8_t(value >> 8));
-    Write(c, uint8_t(value));
+    const char args[] = {char(value >> 8), char(value)};
+    Emit(c, word.op, std::string_view(args, 2));
 }
 
 void CompileText(Compile& c, std::string_view text);
@@ -449,9 +449,9 @@ void CompileKnownWord(Compile& c, const SourceWord& word, BracketWords& words, i
     int argLine;
     switch (word.kind) {
     case WordKind::Fixed:
-    case WordKind::Goto: Write(c, word.bytes); break;
+    case WordKind::Goto: Emit(c, word); break;
     case WordKind::Colour:
-        Write(c, word.bytes);
+        Emit(c, word);
         c.colour = word.number;
         break;
     case WordKind::Bright: WriteColour(c, c.colour |= 8); break;
@@ -487,8 +487,7 @@ void CompileKnownWord(Compile& c, const SourceWord& word, BracketWords& words, i
         break;
     case WordKind::FirstLetter:
         if (!NextWord(words, arg, argLine)) break;
-        Write(c, word.bytes);
-        Write(c, Upper(arg[0]));
+        Emit(c, word.op, Upper(arg[0]));
         break;
     case WordKind::Acs:
         // The one separator after the word itself is read as any other,
@@ -498,17 +497,16 @@ void CompileKnownWord(Compile& c, const SourceWord& word, BracketWords& words, i
             ++words.at;
         }
         if (!NextWord(words, arg, argLine, false)) break;
-        Write(c, word.bytes);
-        Write(c, arg);
-        Write(c, ' ');
+        Emit(c, word.op, std::string(arg) + ' ');
         break;
     case WordKind::MenuCommand:
         if (NextWord(words, arg, argLine)) MenuCommand(c, word, arg, argLine);
         break;
     case WordKind::IfTime: IfTime(c, word, words, line); break;
     case WordKind::TextSize: {
-        Write(c, word.bytes);
-        for (int i = 0; i < 2; ++i) Write(c, NextWord(words, arg, argLine) ? uint8_t(LeadingNumber(arg)) : 0xFF);
+        char size[2];
+        for (char& n : size) n = char(NextWord(words, arg, argLine) ? uint8_t(LeadingNumber(arg)) : 0xFF);
+        Emit(c, word.op, std::string_view(size, 2));
         break;
     }
     case WordKind::Compare: Compare(c, word, words); break;
@@ -523,10 +521,10 @@ void CompileWord(Compile& c, std::string_view word, BracketWords& words, int lin
         return;
     }
     const SourceWord* known = FindSourceWord(name);
-    const char test = known ? 0 : TestFormLetter(name);
-    if (definition && (known || test)) Warn(c, line, "Reserved word used as a token: " + Quoted(name) + "!");
+    const Op test = known ? kNoCode : TestForm(name);
+    if (definition && (known || test != kNoCode)) Warn(c, line, "Reserved word used as a token: " + Quoted(name) + "!");
     if (known) CompileKnownWord(c, *known, words, line);
-    else if (test) WriteTestForm(c, test, name[0]);
+    else if (test != kNoCode) Emit(c, test, Upper(name[0]));
     else if (definition) DefineLabel(c, name, line);
     else ReferenceLabel(c, name, line);
 }
@@ -617,7 +615,7 @@ void CompileText(Compile& c, std::string_view text) {
         case PieceKind::Text: CompileStretch(c, piece.text); break;
         case PieceKind::LineEnd:
             FlushRun(c);
-            Write(c, "\r\n");
+            Emit(c, Op::LineEnd);
             break;
         case PieceKind::OpenBracket:
             FlushRun(c);

@@ -4,8 +4,11 @@
 // lower-cases a whole bracket before it looks at it.
 #pragma once
 #include <cstdint>
+#include <array>
 #include <span>
 #include <string_view>
+
+#include "mecca/DisplayCodes.h"
 
 enum class WordKind : uint8_t {
     Fixed,        // writes its bytes
@@ -35,11 +38,16 @@ enum class WordKind : uint8_t {
 // The comparisons, in the order of their byte table.
 enum CompareOp : int { kGt, kLt, kEq, kNe, kGe, kLe };
 
+// A word writes nothing of the board's codes, or no code before its bytes.
+constexpr Op kNoCode = Op::Count;
+
+// What a word writes alone is its operation's code, then args.
 struct SourceWord {
     std::string_view name;
     WordKind kind;
-    std::string_view bytes;
-    int number;  // Colour: the colour; Compare: the CompareOp
+    Op op;                  // kNoCode: none
+    std::string_view args;  // the bytes after the code
+    int number;             // Colour: the colour; Compare: the CompareOp
 };
 
 // The known word of that (lower-case) name, or nullptr.
@@ -55,10 +63,11 @@ std::string_view ColourName(int number);
 // The number of a menu command name, or -1.
 int MenuCommandNumber(std::string_view name);
 
-// The test letters (board code 10) a comparison writes for each action:
-// show, skip, quit; and whether quit appends the quit code and a line end.
+// The privilege tests a comparison writes for each action (show, skip,
+// quit), up to two each, kNoCode where fewer; and whether quit appends the
+// quit code and a line end.
 struct CompareForm {
-    std::string_view show, skip, quit;
+    std::array<Op, 2> show, skip, quit;
     bool quitCode;
 };
 const CompareForm& CompareForms(CompareOp op);
