@@ -4,6 +4,7 @@
 #include "bulletin/WriteBulletin.h"
 #include "base/Failure.h"
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "board/Player.h"
 #include "questionnaire/Tables.h"
 #include "support/TestSupport.h"

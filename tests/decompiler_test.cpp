@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "mecca/Decompiler.h"
 #include "mecca/SourceWords.h"
 #include "support/TestSupport.h"

@@ -7,6 +7,7 @@
 
 #include "board/Player.h"
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "mecca/Decompiler.h"
 #include "mecca/Listing.h"
 #include "mecca/SourceWords.h"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "mecca/DisplayCodes.h"
 #include "mecca/Listing.h"
 #include "mecca/SourceWords.h"
@@ -163,6 +164,35 @@ TEST(MeccaCompiler, IncludeSharesColoursAndLabels) {
     const CompiledDisplay loop = CompileMeccaFile(run, dir.File("loop.mec"));
     EXPECT_EQ(Hex(loop.bytes), "61 62");
     EXPECT_EQ(Messages(loop), "1: error: `" + dir.path + "/loop.mec' includes itself");
+}
+
+// A source held in memory, its [include]s and [copy]s given by the caller's
+// loader: the compiler asks it with the host of the file that names them.
+std::vector<std::string> asked;
+LoadedSource FromMemory(SourceRole role, const std::string& includerHost, std::string_view name) {
+    static const struct {
+        const char* name;
+        const char* text;
+    } files[] = {{"part.mec", "[red]part[include deeper.mec]"}, {"deeper.mec", "!"}, {"loop.mec", "[include loop.mec]"},
+                 {"art.txt", "A\r\nB"}};
+    asked.push_back(includerHost + ">" + std::string(name) + (role == SourceRole::Copy ? " (copy)" : ""));
+    for (size_t i = 0; i < std::size(files); ++i)
+        if (name == files[i].name) return {true, files[i].text, "mem:" + std::string(name), 1, i + 1};
+    return {false, "", "mem:" + std::string(name)};
+}
+
+TEST(MeccaCompiler, CompilesFromMemoryThroughTheCallersLoader) {
+    asked.clear();
+    MeccaRun run;
+    const CompiledDisplay display = CompileMecca(
+        run, {"top.mec", {true, "top[include part.mec][copy art.txt][include loop.mec][include gone.mec]", "mem:top.mec"}},
+        FromMemory);
+    EXPECT_EQ(display.bytes, "top\x16\x01\x10\x84part!A\nB");
+    EXPECT_EQ(Messages(display), "1: error: `loop.mec' includes itself|1: error: Error opening `gone.mec' for input!");
+    EXPECT_EQ(asked, (std::vector<std::string>{"mem:top.mec>part.mec", "mem:part.mec>deeper.mec", "mem:top.mec>art.txt (copy)",
+                                               "mem:top.mec>loop.mec", "mem:loop.mec>loop.mec", "mem:top.mec>gone.mec"}));
+    EXPECT_EQ(display.read, (std::vector<std::string>{"mem:part.mec", "mem:deeper.mec", "mem:art.txt", "mem:loop.mec",
+                                                      "mem:loop.mec", "mem:gone.mec"}));
 }
 
 // [copy] takes its name from the current folder and drops CR bytes.

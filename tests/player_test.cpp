@@ -6,6 +6,7 @@
 
 #include "board/Player.h"
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "host/Files.h"
 #include "host/Process.h"
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "mecca/Decompiler.h"
 #include "mecca/FromAnsi.h"
 #include "mecca/Listing.h"

@@ -15,6 +15,7 @@
 #include "host/DosPath.h"
 #include "host/Files.h"
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 
 namespace {
 

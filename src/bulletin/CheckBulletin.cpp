@@ -5,6 +5,7 @@
 #include "host/DosPath.h"
 #include "host/Files.h"
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "mecca/DisplayCodes.h"
 
 namespace {

@@ -5,16 +5,12 @@
 #include <climits>
 #include <cstring>
 #include <cstdio>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <deque>
 #include <unordered_map>
 
 #include "base/Cp437.h"
-#include "host/DosPath.h"
-#include "host/Files.h"
+#include "host/DosPath.h"  // the rule for rooted names
 #include "mecca/Scanner.h"
 #include "mecca/SourceWords.h"
 
@@ -40,8 +36,7 @@ struct Label {
 };
 
 struct FileId {
-    dev_t device;
-    ino_t inode;
+    uint64_t device = 0, inode = 0;
     bool operator==(const FileId&) const = default;
 };
 
@@ -52,9 +47,10 @@ struct OrderedMessage {
 
 // One compile of one source file, its [include]s within it.
 struct Compile {
-    Compile(MeccaRun& run, CompiledDisplay& display) : run(run), display(display) {}
+    Compile(MeccaRun& run, CompiledDisplay& display, SourceLoader load) : run(run), display(display), load(load) {}
     MeccaRun& run;
     CompiledDisplay& display;
+    SourceLoader load;
     size_t pos = 0;  // where the next byte goes; [on] can move it back
     int colour = 7;
     bool afterGoto = false;
@@ -398,15 +394,14 @@ std::string IncludeName(const std::string& includer, std::string_view name) {
 void Include(Compile& c, std::string_view word, int line) {
     if (c.tooLarge) return;
     const std::string name = IncludeName(c.display.files[c.file], word);
-    const std::string host = IsRootedName(word) ? ResolveDosPath(std::string(word))
-                                            : ResolveDosPathIn(FolderOf(c.hosts.back()), std::string(word));
-    struct stat info {};
-    std::string text;
-    if (!ReadRegularFile(host, text, &info)) {
+    const LoadedSource file = c.load(SourceRole::Include, c.hosts.back(), word);
+    if (!file.host.empty()) c.display.read.push_back(file.host);
+    if (!file.found) {
         Fail(c, line, "Error opening " + Quoted(name) + " for input!");
         return;
     }
-    if (std::find(c.open.begin(), c.open.end(), FileId{info.st_dev, info.st_ino}) != c.open.end()) {
+    const FileId id{file.device, file.inode};
+    if (id != FileId{} && std::find(c.open.begin(), c.open.end(), id) != c.open.end()) {
         Fail(c, line, Quoted(name) + " includes itself");
         return;
     }
@@ -417,12 +412,11 @@ void Include(Compile& c, std::string_view word, int line) {
     const uint32_t outerFile = c.file;
     const int outerLine = c.line;
     c.display.files.push_back(name);
-    c.display.read.push_back(host);
     c.file = uint32_t(c.display.files.size() - 1);
-    c.open.push_back({info.st_dev, info.st_ino});
-    c.hosts.push_back(host);
+    c.open.push_back(id);
+    c.hosts.push_back(file.host);
     c.pos = c.display.bytes.size();  // an include appends at the end of the output
-    CompileText(c, text);
+    CompileText(c, file.text);
     c.pos = c.display.bytes.size();  // the includer goes on at the end, past a byte [on] left
     c.open.pop_back();
     c.hosts.pop_back();
@@ -431,14 +425,13 @@ void Include(Compile& c, std::string_view word, int line) {
 }
 
 void Copy(Compile& c, std::string_view name, int line) {
-    std::string bytes;
-    const std::string host = ResolveDosPath(std::string(name));
-    c.display.read.push_back(host);
-    if (!ReadRegularFile(host, bytes)) {
+    const LoadedSource file = c.load(SourceRole::Copy, c.hosts.back(), name);
+    if (!file.host.empty()) c.display.read.push_back(file.host);
+    if (!file.found) {
         Fail(c, line, "Error opening " + Quoted(name) + "!");
         return;
     }
-    for (const char b : bytes)
+    for (const char b : file.text)
         if (b != '\r') Write(c, uint8_t(b));
 }
 
@@ -643,37 +636,15 @@ CompiledDisplay Finish(Compile& c) {
     return std::move(c.display);
 }
 
-// Whether a file is as it was when it was read: a source cut short or
-// changed meanwhile would compile to something no one wrote.
-bool Unchanged(const std::string& host, const struct stat& before, size_t read) {
-    struct stat after {};
-    return stat(host.c_str(), &after) == 0 && after.st_size == before.st_size && off_t(read) == before.st_size &&
-           after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
-}
-
-CompiledDisplay CompileSource(MeccaRun& run, const std::string& name, const std::string* given) {
+CompiledDisplay CompileSource(MeccaRun& run, const MeccaSource& source, SourceLoader load) {
     CompiledDisplay display;
-    display.files.push_back(name);
-    Compile c{run, display};
-    const std::string host = ResolveDosPath(name);
-    c.hosts.push_back(host);
-    std::string read;
-    std::string_view text = given ? std::string_view(*given) : std::string_view();
-    if (!given) {
-        struct stat info {};
-        if (!ReadRegularFile(host, read, &info)) {
-            display.messages.push_back({name, 0, true, "File not found: " + Quoted(name)});
-            return display;
-        }
-        if (!Unchanged(host, info, read.size())) {
-            display.messages.push_back({name, 0, true, "the file changed while it was read: compile it again"});
-            return display;
-        }
-        c.open.push_back({info.st_dev, info.st_ino});
-        text = read;
-    }
-    display.bytes.reserve(text.size() + 64);  // brackets write fewer bytes than they take
-    CompileText(c, text);
+    display.files.push_back(source.name);
+    Compile c{run, display, load};
+    c.hosts.push_back(source.file.host);
+    const FileId id{source.file.device, source.file.inode};
+    if (id != FileId{}) c.open.push_back(id);
+    display.bytes.reserve(source.file.text.size() + 64);  // brackets write fewer bytes than they take
+    CompileText(c, source.file.text);
     return Finish(c);
 }
 
@@ -683,10 +654,10 @@ bool HasErrors(const CompiledDisplay& display) {
     return std::any_of(display.messages.begin(), display.messages.end(), [](const MeccaMessage& m) { return m.error; });
 }
 
-CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) { return CompileSource(run, name, nullptr); }
+LoadedSource NoFiles(SourceRole, const std::string&, std::string_view) { return {}; }
 
-CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text) {
-    return CompileSource(run, name, &text);
+CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoader load) {
+    return CompileSource(run, source, load);
 }
 
 std::string FormatMessage(const MeccaMessage& m) {

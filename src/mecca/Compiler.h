@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct MeccaMessage {
@@ -24,7 +25,7 @@ struct CompiledDisplay {
     std::vector<MeccaMessage> messages;  // in the order of the source
     std::vector<SourceMark> marks;       // kept only when asked for
     std::vector<std::string> files;      // the names the marks refer to
-    std::vector<std::string> read;       // the host paths of the files [include] and [copy] read
+    std::vector<std::string> read;       // the host paths [include] and [copy] looked at
 };
 
 bool HasErrors(const CompiledDisplay& display);
@@ -39,13 +40,35 @@ struct MeccaRun {
     size_t outputLimit = size_t(-1);
 };
 
-// Compiles the named source file. The name is a DOS path as the program
-// resolves them (a host path passes as it is); [include] names are taken
-// beside it, [copy] names from the current folder.
-CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name);
+// The compiler reads no file itself: the source comes as text, and each
+// [include] and [copy] from the loader its caller hands it, a plain function
+// (mecca/SourceFiles has the one that reads the host's files).
+enum class SourceRole : uint8_t { Include, Copy };
 
-// Compiles source text held in memory, named name for messages and [include].
-CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text);
+// What a loader found for a name. A file's identity (device and inode, or
+// any pair that tells files apart; 0 and 0 for none) lets the compiler see a
+// file that includes itself.
+struct LoadedSource {
+    bool found = false;
+    std::string text;
+    std::string host;  // where it is: handed back when it names files in turn
+    uint64_t device = 0, inode = 0;
+};
+
+// Finds name, named by the file at includerHost, in the role it has there.
+using SourceLoader = LoadedSource (*)(SourceRole role, const std::string& includerHost, std::string_view name);
+
+// A source to compile: its name (for messages and the names its includes go
+// by) and what a loader gives for it.
+struct MeccaSource {
+    std::string name;
+    LoadedSource file;
+};
+
+CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoader load);
+
+// The loader that finds nothing: for a source that must reach no file.
+LoadedSource NoFiles(SourceRole role, const std::string& includerHost, std::string_view name);
 
 // "FILE:LINE: error: TEXT", or "FILE: error: TEXT" for a message with no line.
 std::string FormatMessage(const MeccaMessage& message);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mecca/Compiler.h"
+#include "mecca/SourceFiles.h"
 #include "mecca/DisplayCodes.h"
 #include "mecca/Scanner.h"
 #include "mecca/SourceWords.h"
@@ -396,7 +397,7 @@ std::string DecompileDisplay(const std::string& bytes) {
     for (int mends = 0;; ++mends) {
         const std::string source = Render(d);
         MeccaRun run;
-        const CompiledDisplay back = CompileMeccaText(run, "decompiled.mec", source);
+        const CompiledDisplay back = CompileMecca(run, {"decompiled.mec", {true, source}}, NoFiles);
         const size_t differs = FirstDifference(back.bytes, bytes);
         if (differs == std::string_view::npos && back.messages.empty()) return source;
         if (mends == kMaxMends || (differs == std::string_view::npos)) {

@@ -1,0 +1,54 @@
+#include "mecca/SourceFiles.h"
+
+#include <sys/stat.h>
+
+#include "host/DosPath.h"
+#include "host/Files.h"
+
+namespace {
+
+// Whether a file is as it was when it was read: a source cut short or
+// changed meanwhile would compile to something no one wrote.
+bool Unchanged(const std::string& host, const struct stat& before, size_t read) {
+    struct stat after {};
+    return stat(host.c_str(), &after) == 0 && after.st_size == before.st_size && off_t(read) == before.st_size &&
+           after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+LoadedSource ReadSource(const std::string& host, struct stat& info) {
+    LoadedSource file;
+    file.host = host;
+    file.found = ReadRegularFile(host, file.text, &info);
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    return file;
+}
+
+}  // namespace
+
+LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name) {
+    const std::string word(name);
+    const std::string host = role == SourceRole::Copy || IsRootedName(name) ? ResolveDosPath(word)
+                                                                            : ResolveDosPathIn(FolderOf(includerHost), word);
+    struct stat info {};
+    return ReadSource(host, info);
+}
+
+CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
+    struct stat info {};
+    MeccaSource source{name, ReadSource(ResolveDosPath(name), info)};
+    CompiledDisplay display;
+    if (!source.file.found) {
+        display.messages.push_back({name, 0, true, "File not found: `" + name + "'"});
+        return display;
+    }
+    if (!Unchanged(source.file.host, info, source.file.text.size())) {
+        display.messages.push_back({name, 0, true, "the file changed while it was read: compile it again"});
+        return display;
+    }
+    return CompileMecca(run, source, LoadSourceFile);
+}
+
+CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text) {
+    return CompileMecca(run, {name, {true, text, ResolveDosPath(name)}}, LoadSourceFile);
+}
