@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ConvertedArt art = ConvertAnsi(std::string(reinterpret_cast<const char*>(data), size));
     MeccaRun run;
-    const CompiledDisplay compiled = CompileMecca(run, {"fuzz.mec", {true, art.source}}, NoFiles);
+    const CompiledDisplay compiled = CompileMecca(run, {"fuzz.mec", InMemory(art.source)}, NoFiles);
     if (!compiled.messages.empty()) std::abort();
     return 0;
 }

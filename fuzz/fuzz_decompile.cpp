@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     MeccaRun run;
-    const CompiledDisplay back = CompileMecca(run, {"fuzz.mec", {true, source}}, NoFiles);
+    const CompiledDisplay back = CompileMecca(run, {"fuzz.mec", InMemory(source)}, NoFiles);
     if (back.bytes != bytes || !back.messages.empty()) std::abort();
     return 0;
 }

@@ -32,7 +32,7 @@ std::string LinkFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Console console;
     const std::string path = LinkFolder() + "/fuzz.bbs";
-    const DisplayFile file{"fuzz.bbs", path, std::string(reinterpret_cast<const char*>(data), size), size % 7 == 0, {}, {}};
+    const DisplayFile file = DisplayBytes(path, std::string(reinterpret_cast<const char*>(data), size), size % 7 == 0);
     BoardOptions options;
     options.keys = "yb|=n ";
     options.caller.now = 1766000000;

@@ -15,7 +15,7 @@ namespace {
 Console Show(const std::string& source) {
     Console c;
     MeccaRun run;
-    const DisplayFile file{"t.mec", "t.mec", CompileMeccaText(run, "t.mec", source).bytes, false, {}, {}};
+    const DisplayFile file = DisplayBytes("t.mec", CompileMeccaText(run, "t.mec", source).bytes);
     PlayDisplay(c, file, BoardOptions{});
     return c;
 }

@@ -110,7 +110,7 @@ TEST(Differential, RandomSourcesThroughEveryPart) {
         Console console;
         BoardOptions options;
         ParseMoment("2026-12-22 13:45:07", options.caller.now);
-        const PlayResult played = PlayDisplay(console, {"t.bbs", "t.bbs", display.bytes, false, {}, {}}, options);
+        const PlayResult played = PlayDisplay(console, DisplayBytes("t.bbs", display.bytes), options);
         for (const std::string& note : played.notes) EXPECT_EQ(note.find('\n'), std::string::npos) << note;
         if (HasFailure()) break;
     }

@@ -139,6 +139,34 @@ TEST(MeccaProgram, PreviewCheckIsTheCompilersDiagnosis) {
     EXPECT_FALSE(FileExists(dir.File("clean.bbs")));
 }
 
+// --trace prints each code as it plays, with the source line that wrote it
+// and where the caller's cursor and the More count are after it; a linked
+// file's codes under its own name. The notes name the source line too.
+TEST(MeccaProgram, PreviewTraceAndNotesNameTheSourceLine) {
+    TempDir dir;
+    WriteFile(dir.File("t.mec"), "[yellow]Hi [user]\r\n[goto end]\r\nskipped\r\n[/end][xtern_run]prog\r\n[link]part\r\n");
+    WriteFile(dir.File("part.mec"), "in part\r\n");
+    TempDir capture;
+    const int status = system(("cd " + ShellQuote(dir.path) + " && " + ShellQuote(TALLOWMIRE_PREVIEW) +
+                               " --trace t.mec >" + capture.File("out") + " 2>" + capture.File("err")).c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(capture.File("out")),
+              "== t.mec\n"
+              "0  16 01 10 8e  colour 14 on 0  t.mec:1  row 1 column 1 more 1\n"
+              "4  48 69 20  text \"Hi \"  t.mec:1  row 1 column 4 more 1\n"
+              "7  06 02  user  t.mec:1  row 1 column 17 more 1\n"
+              "9  0d 0a  line end  t.mec:1  row 2 column 1 more 2\n"
+              "11  0f 56 30 30 30 32 39 0d 0a  goto 00029  t.mec:2  row 2 column 1 more 2\n"
+              "29  17 58 52 70 72 6f 67 0d 0a  xtern_run prog  t.mec:4  row 2 column 1 more 2\n"
+              "== part\n"
+              "0  69 6e 20 70 61 72 74  text \"in part\"  " + dir.path + "/part.mec:1  row 2 column 8 more 2\n"
+              "7  0d 0a  line end  " + dir.path + "/part.mec:1  row 3 column 1 more 3\n"
+              "== t.mec\n"
+              "38  17 4c 70 61 72 74 0d 0a  link part  t.mec:5  row 3 column 1 more 3\n");
+    EXPECT_EQ(ReadFile(capture.File("err")),
+              "tallowmire-preview: t.mec:4: [xtern_run]: an outside program needs the board itself: nothing shown\n");
+}
+
 // --decompile writes FILE.mec beside each .bbs (.bbs assumed), never over an
 // existing source that -o does not name; the others are still done.
 TEST(MeccaProgram, DecompileBesideEachFileAndKeepsAnExistingSource) {

@@ -20,7 +20,7 @@ struct Played {
 Played Play(const std::string& source, BoardOptions options = {}, const std::string& path = "t.mec") {
     Played p;
     MeccaRun run;
-    const DisplayFile file{path, path, CompileMeccaText(run, path, source).bytes, false, {}, {}};
+    const DisplayFile file = DisplayBytes(path, CompileMeccaText(run, path, source).bytes);
     if (options.caller.now == 0) ParseMoment("2026-12-22 13:45:07", options.caller.now);
     p.result = PlayDisplay(p.console, file, options);
     return p;

@@ -44,6 +44,9 @@ const char kUsage[] =
     "                      waits are answered as for --png; q or Ctrl-C leaves; what\n"
     "                      the compiler says shows under the screen on over 25 rows\n"
     "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
+    "  --trace             print each code as it plays instead of showing the screen:\n"
+    "                      offset, bytes, meaning, FILE:LINE, then the caller's cursor\n"
+    "                      and the More count after it; waits answered as for --png\n"
 
     "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
     "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
@@ -73,6 +76,7 @@ struct Options {
     bool check = false;
     bool intro = false;  // say first what the screen shows and how to leave it
     bool watch = false;  // play the file again each time it changes
+    bool trace = false;  // print each code as it plays
     BoardOptions board;
 };
 
@@ -131,7 +135,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
         } switches[] = {{"--check", &o.check, true},          {"--intro", &o.intro, true},
                         {"--watch", &o.watch, true},          {"--no-ibm", &o.board.ibmCharacters, false},
                         {"--hotkeys", &o.board.hotKeys, true}, {"--tty", &o.board.tty, true},
-                        {"--pipes", &o.board.pipes, true}};
+                        {"--pipes", &o.board.pipes, true},    {"--trace", &o.trace, true}};
         const auto flag = std::find_if(std::begin(switches), std::end(switches), [&](const auto& s) { return arg == s.name; });
         if (flag != std::end(switches)) {
             *flag->flag = flag->value;
@@ -189,6 +193,15 @@ int ParseArguments(int argc, char** argv, Options& o) {
     return -1;
 }
 
+// What the notes and the compiler say, on standard error, when standard
+// output carries something else; the exit status as Report gives it.
+int SayOnStandardError(const DisplayFile& file, const PlayResult& shown) {
+    for (const std::string& note : shown.notes)
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+    for (const MeccaMessage& m : file.messages) std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
+    return file.messages.empty() ? 0 : kExitProblem;
+}
+
 // Standard output is no terminal: the bytes the board sends the caller go
 // there (for a .ans to keep, or a pager), the waits answered as for --png;
 // every message of the preview's own goes to standard error.
@@ -206,10 +219,20 @@ int IntoPipe(const DisplayFile& file, Options& o) {
         std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
         return kExitProblem;
     }
-    for (const std::string& note : shown.notes)
-        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
-    for (const MeccaMessage& m : file.messages) std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
-    return file.messages.empty() ? 0 : kExitProblem;
+    return SayOnStandardError(file, shown);
+}
+
+// --trace: each code on standard output as it plays, as a debugger traces
+// instructions; the waits answered as for --png.
+int TracePlay(const DisplayFile& file, Options& o) {
+    static Console console;
+    o.board.trace = stdout;
+    const PlayResult shown = PlayDisplay(console, file, o.board);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
+        return kExitProblem;
+    }
+    return SayOnStandardError(file, shown);
 }
 
 // The words before a first run's preview: what the screen shows and how to
@@ -353,6 +376,7 @@ int Preview(int argc, char** argv) {
         return kExitUsage;
     }
     if (o.check) return Report(file, {});
+    if (o.trace) return TracePlay(file, o);
     static Console console;
     if (!o.png.empty()) {
         const std::string png = WriteTarget(ResolveDosPath(o.png));

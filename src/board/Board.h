@@ -33,9 +33,19 @@ struct DisplayState {
     bool handledSinceOnExit = false;  // any byte since the display began or the last [onexit]
 };
 
+// A unit played that the trace has not printed yet: text waits for more.
+struct TraceUnit {
+    const DisplayFile* file = nullptr;
+    size_t start = 0, end = 0;
+    bool text = false;
+    std::string after;  // where the cursor and the More count are after it
+};
+
 struct FileRun {
+    explicit FileRun(const DisplayFile* file) : file(file) {}
     const DisplayFile* file;
     size_t pos = 0;
+    size_t readTo = 0;  // the end of the last byte read (a jump moves pos, not this)
     bool skipNextLf = false;
     std::string next;  // the file [display] names
 };
@@ -68,6 +78,10 @@ struct Board {
     std::string pipe;         // a pipe code begun: "|", "|" and a digit, or "|" and a letter
     std::string recent;       // the last glyphs sent, to tell of pipe codes played without them
     std::string fileName;     // the file being played, for notes
+    const DisplayFile* playing = nullptr;  // ... and the code being played in it, for the
+    size_t codeAt = 0;                     // source line notes name
+    TraceUnit traced;
+    const DisplayFile* tracedFile = nullptr;  // the file of the last line printed
     std::map<std::string, time_t> fileTests;  // folder NUL name -> changed, or -1 for missing
 };
 
@@ -79,7 +93,14 @@ int Peek(const FileRun& r);
 void SkipLine(Board& b, FileRun& r);
 void SkipFile(FileRun& r);
 
+// The trace (Player.cpp): the unit from start to the reading position has
+// been played; text is printed in stretches.
+void Trace(Board& b, const FileRun& r, size_t start, bool text);
+void FlushTrace(Board& b);
+
 // The output stage (Output.cpp).
+// A note of what the preview cannot show, after the source line of the
+// code being played where there is a source.
 void Note(Board& b, const std::string& note);
 void Stop(Board& b, const std::string& note);
 void Send(Board& b, const std::string& bytes);

@@ -60,14 +60,29 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
     if (compile) {
         MeccaRun run;
         run.outputLimit = wholeSource ? size_t(-1) : kPlayableOutput;
+        run.keepMarks = true;
         CompiledDisplay compiled = CompileMeccaText(run, sourceName.empty() ? host : sourceName, file.bytes);
         file.bytes = std::move(compiled.bytes);
         file.messages = std::move(compiled.messages);
         file.read = std::move(compiled.read);
+        file.marks = std::move(compiled.marks);
+        file.sources = std::move(compiled.files);
     }
     if (raw && whole && !keepSauce) CutSauce(file.bytes);  // a TTY caller's board shows the record
     return true;
 }
+
+}  // namespace
+
+DisplayFile DisplayBytes(const std::string& name, std::string bytes, bool raw) {
+    DisplayFile file;
+    file.name = file.hostPath = name;
+    file.bytes = std::move(bytes);
+    file.raw = raw;
+    return file;
+}
+
+namespace {
 
 // name with the board's substitutions: "+" becomes "%", "*" the task number.
 std::string BoardName(std::string name) {

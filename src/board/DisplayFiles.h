@@ -14,7 +14,13 @@ struct DisplayFile {
     bool raw = false;      // .ans, .avt, .txt: shown as they are, no display codes
     std::vector<MeccaMessage> messages;  // what the compiler said of a .mec
     std::vector<std::string> read;       // the files its [include]s and [copy]s read (host paths)
+    // Where a compiled source's bytes came from: the source line of each.
+    std::vector<SourceMark> marks;
+    std::vector<std::string> sources;  // the names the marks refer to
 };
+
+// Bytes held in memory as a display file of that name (also its host path).
+DisplayFile DisplayBytes(const std::string& name, std::string bytes, bool raw = false);
 
 // A file named on the command line: a .mec is compiled in memory, .ans,
 // .avt and .txt are raw, anything else is a compiled display file. False

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "mecca/Listing.h"
 
 namespace board {
 
@@ -46,7 +47,11 @@ void TrackSequence(Board& b, char final) {
 }  // namespace
 
 void Note(Board& b, const std::string& note) {
-    if (b.noted.insert(note).second) b.result.notes.push_back(note);
+    std::string line = note;
+    if (b.playing && !b.playing->marks.empty())
+        if (const std::string source = SourceLineOf(b.playing->marks, b.playing->sources, b.codeAt); !source.empty())
+            line = source + ": " + note;
+    if (b.noted.insert(line).second) b.result.notes.push_back(line);
 }
 
 void Stop(Board& b, const std::string& note) {

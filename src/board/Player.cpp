@@ -6,7 +6,9 @@
 
 #include "board/Board.h"
 #include "console/FrontEnd.h"
+#include "base/Cp437.h"
 #include "host/DosPath.h"
+#include "mecca/Listing.h"
 
 namespace board {
 
@@ -16,6 +18,7 @@ int Next(Board& b, FileRun& r) {
         Stop(b, "the display ends after " + std::to_string(b.options.readLimit) + " bytes read (a [goto] or [top] loop?)");
         return -1;
     }
+    r.readTo = r.pos + 1;
     return uint8_t(r.file->bytes[r.pos++]);
 }
 
@@ -389,10 +392,21 @@ End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
     return End::Going;
 }
 
+// A byte the board shows as it is: no code starts with it.
+bool PlainByte(int byte, bool raw) {
+    if (raw) return byte != 0x16 && byte != 0x19;
+    return byte >= 0x1B || byte == 0x00 || byte == 0x0E || (byte >= 0x11 && byte <= 0x15) || byte == 0x18;
+}
+
 // One file to its end; r.next gets what [display] names.
-End PlayFile(Board& b, DisplayState& st, FileRun& r) {
+End PlayFileBytes(Board& b, DisplayState& st, FileRun& r) {
     b.fileName = r.file->name;
-    for (int byte = Next(b, r); byte >= 0; byte = Next(b, r)) {
+    for (;;) {
+        const size_t start = r.pos;
+        const int byte = Next(b, r);
+        if (byte < 0) break;
+        b.playing = r.file;
+        b.codeAt = start;
         End end = End::Going;
         if (r.file->raw) {  // every byte to the output stage, where 16 and 19 still act
             if (byte == 0x16 || byte == 0x19) end = PlayByte(b, st, r, byte);
@@ -402,11 +416,20 @@ End PlayFile(Board& b, DisplayState& st, FileRun& r) {
             end = PlayByte(b, st, r, byte);
             st.handledSinceOnExit = !onExit;
         }
+        b.playing = r.file;  // a [link] played a file of its own meanwhile
+        b.codeAt = start;
         if (end == End::Going && !b.stopped) end = MoreCheck(b, st);
+        if (b.options.trace) Trace(b, r, start, PlainByte(byte, r.file->raw));
         if (b.stopped) return End::Stop;
         if (end != End::Going) return end;
     }
     return b.stopped ? End::Stop : End::Done;
+}
+
+End PlayFile(Board& b, DisplayState& st, FileRun& r) {
+    const End end = PlayFileBytes(b, st, r);
+    if (b.options.trace) FlushTrace(b);  // the file goes when its display hands over
+    return end;
 }
 
 // A display: its first file and those it hands over to by [display] and
@@ -416,7 +439,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
     DisplayFile current = first;
     End end = End::Done;
     for (int handedOver = 0;; ++handedOver) {
-        FileRun r{&current, 0, false, {}};
+        FileRun r(&current);
         end = PlayFile(b, st, r);
         std::string name;
         if (end == End::Display) {
@@ -454,9 +477,42 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
 
 }  // namespace
 
+void FlushTrace(Board& b) {
+    TraceUnit& u = b.traced;
+    if (!u.file) return;
+    if (u.file != b.tracedFile) std::fprintf(b.options.trace, "== %s\n", PrintableText(u.file->name).c_str());
+    b.tracedFile = u.file;
+    const std::string_view unit = std::string_view(u.file->bytes).substr(u.start, u.end - u.start);
+    std::string line = std::to_string(u.start) + "  " + HexBytes(unit) + "  " + MeaningOf(unit, u.text);
+    if (const std::string source = SourceLineOf(u.file->marks, u.file->sources, u.start); !source.empty())
+        line += "  " + source;
+    std::fprintf(b.options.trace, "%s  %s\n", PrintableText(line).c_str(), u.after.c_str());
+    u.file = nullptr;
+}
+
+void Trace(Board& b, const FileRun& r, size_t start, bool text) {
+    TraceUnit& u = b.traced;
+    const std::string after = "row " + std::to_string(b.screen.row) + " column " + std::to_string(b.screen.column) +
+                              " more " + std::to_string(b.displayLine);
+    const std::string& bytes = r.file->bytes;
+    const auto source = [&](size_t at) { return SourceLineOf(r.file->marks, r.file->sources, at); };
+    // Text goes on in one stretch while it keeps to one source line; a CR
+    // and the LF after it are one line end.
+    const bool more = text && u.text && source(u.start) == source(start);
+    const bool lineEnd = !u.text && u.end - u.start == 1 && bytes[u.start] == '\r' && bytes[start] == '\n';
+    if (u.file == r.file && u.end == start && (more || lineEnd) && r.readTo > start) {
+        u.end = r.readTo;
+        u.after = after;
+        return;
+    }
+    FlushTrace(b);
+    u = {r.file, start, std::max(r.readTo, start + 1), text, after};
+    if (!text && bytes[start] != '\r') FlushTrace(b);
+}
+
 void PlayAvatarBytes(Board& b, const std::string& code) {
-    const DisplayFile bytes{"", "", code.substr(2), false, {}, {}};
-    FileRun r{&bytes, 0, false, {}};
+    const DisplayFile bytes = DisplayBytes("", code.substr(2));
+    FileRun r(&bytes);
     Avatar(b, r, uint8_t(code[1]));
 }
 

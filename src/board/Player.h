@@ -3,6 +3,7 @@
 // waits, tests and flow codes), following [link], [display] and on-exit
 // files. The codes are read through the table the compiler writes them by.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct BoardOptions {
     bool hotKeys = false;       // More and [menu] take a key without Enter
     bool tty = false;           // a caller without ANSI or AVATAR graphics
     bool pipes = false;         // the current board's pipe and theme colour codes in text
+    // Where to print each code as it plays (offset, bytes, meaning, source
+    // line, and where the caller's cursor and the More count are after it).
+    std::FILE* trace = nullptr;
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

@@ -45,7 +45,7 @@ Shown Play(const std::string& source, const BoardOptions& options) {
     const CompiledDisplay display = CompileMeccaText(run, "line", source);
     if (!Countable(display.bytes, options.caller)) return {false, 0};
     Console console;
-    PlayDisplay(console, {"line", "line", display.bytes, false, {}, {}}, options);
+    PlayDisplay(console, DisplayBytes("line", display.bytes), options);
     return {true, (console.row - 1) * kLastColumn + console.column - 1};
 }
 

@@ -654,6 +654,13 @@ bool HasErrors(const CompiledDisplay& display) {
     return std::any_of(display.messages.begin(), display.messages.end(), [](const MeccaMessage& m) { return m.error; });
 }
 
+LoadedSource InMemory(std::string text) {
+    LoadedSource source;
+    source.found = true;
+    source.text = std::move(text);
+    return source;
+}
+
 LoadedSource NoFiles(SourceRole, const std::string&, std::string_view) { return {}; }
 
 CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoader load) {

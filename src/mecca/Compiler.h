@@ -55,6 +55,9 @@ struct LoadedSource {
     uint64_t device = 0, inode = 0;
 };
 
+// Text held in memory, as a loader gives it: no file of its own.
+LoadedSource InMemory(std::string text);
+
 // Finds name, named by the file at includerHost, in the role it has there.
 using SourceLoader = LoadedSource (*)(SourceRole role, const std::string& includerHost, std::string_view name);
 

@@ -397,7 +397,7 @@ std::string DecompileDisplay(const std::string& bytes) {
     for (int mends = 0;; ++mends) {
         const std::string source = Render(d);
         MeccaRun run;
-        const CompiledDisplay back = CompileMecca(run, {"decompiled.mec", {true, source}}, NoFiles);
+        const CompiledDisplay back = CompileMecca(run, {"decompiled.mec", InMemory(source)}, NoFiles);
         const size_t differs = FirstDifference(back.bytes, bytes);
         if (differs == std::string_view::npos && back.messages.empty()) return source;
         if (mends == kMaxMends || (differs == std::string_view::npos)) {

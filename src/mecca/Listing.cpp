@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Hex(std::string_view bytes) {
+}  // namespace
+
+std::string HexBytes(std::string_view bytes) {
     std::string hex;
     char two[4];
     for (const char b : bytes) {
@@ -19,6 +21,8 @@ std::string Hex(std::string_view bytes) {
     }
     return hex;
 }
+
+namespace {
 
 // Printable ASCII as it is, any other byte as \xNN; within quotes, the
 // quote and the backslash are escaped too.
@@ -53,7 +57,11 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     switch (code.args) {
     case CodeArgs::None: return name;
     case CodeArgs::Byte: return name + " \"" + Printable(args) + "\"";
-    case CodeArgs::Word: return name + " " + Printable(args, false);
+    case CodeArgs::Word: {
+        std::string_view word = args;  // a player's trace has the byte that ended it too
+        while (!word.empty() && uint8_t(word.back()) <= 0x20) word.remove_suffix(1);
+        return name + " " + Printable(word, false);
+    }
     case CodeArgs::Line: {
         std::string_view line = args;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -71,8 +79,8 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
             std::snprintf(time, sizeof time, "%d:%02d", int(at(1)) - 1, int(at(2)) - 1);
             return name + " " + std::string(TimeOperatorName(at(0))) + " " + time;
         }
-        return name + " " + Hex(args);
-    case CodeArgs::FourBytes: return name + " " + Hex(args);
+        return name + " " + HexBytes(args);
+    case CodeArgs::FourBytes: return name + " " + HexBytes(args);
     case CodeArgs::RepeatPattern: {
         const size_t length = at(0);
         const std::string_view pattern = args.substr(1, std::min(length, args.size() > 0 ? args.size() - 1 : 0));
@@ -84,15 +92,6 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
 
 bool StartsCode(std::string_view rest) { return uint8_t(rest[0]) <= 0x1A && FindDisplayCode(rest); }
 
-// The source line of the byte at offset, or "".
-std::string SourceOf(const CompiledDisplay& display, size_t offset) {
-    const auto& marks = display.marks;
-    auto after = std::upper_bound(marks.begin(), marks.end(), offset,
-                                  [](size_t o, const SourceMark& m) { return o < m.offset; });
-    if (after == marks.begin()) return "";
-    const SourceMark& mark = *(after - 1);
-    return display.files[mark.file] + ":" + std::to_string(mark.line);
-}
 
 // Where the mark after offset starts, so that a text line keeps to one source line.
 size_t NextMark(const CompiledDisplay& display, size_t offset) {
@@ -102,7 +101,23 @@ size_t NextMark(const CompiledDisplay& display, size_t offset) {
     return after == marks.end() ? display.bytes.size() : after->offset;
 }
 
+std::string TextMeaning(std::string_view text) { return "text \"" + Printable(text) + "\""; }
+
 }  // namespace
+
+std::string SourceLineOf(const std::vector<SourceMark>& marks, const std::vector<std::string>& files, size_t offset) {
+    auto after = std::upper_bound(marks.begin(), marks.end(), offset,
+                                  [](size_t o, const SourceMark& m) { return o < m.offset; });
+    if (after == marks.begin()) return "";
+    const SourceMark& mark = *(after - 1);
+    return files[mark.file] + ":" + std::to_string(mark.line);
+}
+
+std::string MeaningOf(std::string_view unit, bool text) {
+    if (unit.empty()) return "";
+    if (const DisplayCode* code = !text && StartsCode(unit) ? FindDisplayCode(unit) : nullptr) return Describe(*code, unit);
+    return TextMeaning(unit);
+}
 
 std::string ListDisplay(const CompiledDisplay& display) {
     const std::string_view bytes = display.bytes;
@@ -119,10 +134,10 @@ std::string ListDisplay(const CompiledDisplay& display) {
             const size_t end = std::min(bytes.size(), NextMark(display, i));
             length = 1;
             while (i + length < end && !StartsCode(bytes.substr(i + length))) ++length;
-            meaning = "text \"" + Printable(rest.substr(0, length)) + "\"";
+            meaning = TextMeaning(rest.substr(0, length));
         }
-        std::string row = std::to_string(i) + "  " + Hex(rest.substr(0, length)) + "  " + meaning;
-        if (const std::string source = SourceOf(display, i); !source.empty()) row += "  " + source;
+        std::string row = std::to_string(i) + "  " + HexBytes(rest.substr(0, length)) + "  " + meaning;
+        if (const std::string source = SourceLineOf(display.marks, display.files, i); !source.empty()) row += "  " + source;
         listing += row + "\n";
         i += length;
     }
