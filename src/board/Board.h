@@ -50,6 +50,23 @@ struct FileRun {
     std::string next;  // the file [display] names
 };
 
+// The board's output stage: what it knows of the caller's screen. Only the
+// output stage (Output.cpp) changes it; the waits and the codes read it.
+struct OutputStage {
+    // Counters held at the screen, and the display line and column that
+    // More counts with.
+    int rowCounter = 1, columnCounter = 1, displayLine = 1, displayColumn = 1;
+    int remembered = 7;  // the attribute SGR is built from
+    bool rememberedUnknown = false;
+    enum class Escape { None, Started, Sequence } escape = Escape::None;
+    std::string sequence;  // the parameters of a sequence it passes on
+    size_t sent = 0;
+    std::string pendingCode;  // an AVATAR code or run the output stage is still reading
+    bool silenced = false;    // a TTY caller after 16 0C or 16 0D: nothing more is sent
+    std::string pipe;         // a pipe code begun: "|", "|" and a digit, or "|" and a letter
+    std::string recent;       // the last glyphs sent, to tell of pipe codes played without them
+};
+
 // The board and its caller for one preview.
 struct Board {
     Board(Console& console, const BoardOptions& options)
@@ -60,23 +77,13 @@ struct Board {
     int length, width;  // the screen the board counts with: the caller's, or a [textsize]'s
     size_t keyAt = 0;
     bool readingAnswer = false;  // a [menu] or [readln] wait, where q is an answer
-    // The board's idea of the screen: counters held at the screen, and the
-    // display line and column that More counts with.
-    int rowCounter = 1, columnCounter = 1, displayLine = 1, displayColumn = 1;
-    int remembered = 7;
-    bool rememberedUnknown = false;
-    enum class Escape { None, Started, Sequence } escape = Escape::None;
-    std::string sequence;
     std::string lastMenuAnswer;
     int openDisplays = 0;
-    size_t read = 0, sent = 0;
+    size_t read = 0;
     bool stopped = false;
     PlayResult result;
     std::set<std::string> noted;
-    std::string pendingCode;  // an AVATAR code or run the output stage is still reading
-    bool silenced = false;    // a TTY caller after 16 0C or 16 0D: nothing more is sent
-    std::string pipe;         // a pipe code begun: "|", "|" and a digit, or "|" and a letter
-    std::string recent;       // the last glyphs sent, to tell of pipe codes played without them
+    OutputStage out;
     std::string fileName;     // the file being played, for notes
     const DisplayFile* playing = nullptr;  // ... and the code being played in it, for the
     size_t codeAt = 0;                     // source line notes name
@@ -121,10 +128,19 @@ void ClearScreen(Board& b);
 void SendByte(Board& b, uint8_t byte);
 // The same, where AVATAR codes and runs are not read (an output-stage run's copies).
 void SendPlain(Board& b, uint8_t byte);
+// An AVATAR code: c is the byte after 16; its arguments come from the file
+// (a TTY caller gets no sequence: only the board's counters move).
+void PlayAvatar(Board& b, FileRun& r, int c, int depth = 0);
 // An AVATAR code (16 c ...) the output stage found in bytes it was sent.
 void PlayAvatarBytes(Board& b, const std::string& code);
 // A new attribute as SGR from the one the board remembers (bit 7: blink).
 void SetAttribute(Board& b, int n);
+// With hot keys, before an echoed key: the remembered attribute again.
+void ResendAttribute(Board& b);
+// A typed character taken back: erased on the screen, one column back.
+void SendRubout(Board& b);
+// A wait or a More answered: More counts its lines afresh.
+void RestartMoreCount(Board& b);
 
 // The caller's keys and the waits (Waits.cpp).
 // A key from the keyboard (interactive only): one with a character code.

@@ -12,20 +12,20 @@ namespace board {
 namespace {
 
 void NextRow(Board& b) {
-    b.rowCounter = std::min(b.length, b.rowCounter + 1);
-    ++b.displayLine;
+    b.out.rowCounter = std::min(b.length, b.out.rowCounter + 1);
+    ++b.out.displayLine;
 }
 
 // What the board makes of a cursor sequence it passes on (the first 23
 // bytes of its parameters), kept within the screen.
 void TrackSequence(Board& b, char final) {
     int numbers[2] = {0, 0}, count = 0;
-    for (const char ch : b.sequence) {
+    for (const char ch : b.out.sequence) {
         if (ch == ';' && count < 1) ++count;
         else if (ch >= '0' && ch <= '9') numbers[count] = std::min(999, numbers[count] * 10 + (ch - '0'));
     }
     const int first = std::max(1, numbers[0]), second = std::max(1, numbers[1]);
-    int row = b.rowCounter, column = b.columnCounter;
+    int row = b.out.rowCounter, column = b.out.columnCounter;
     switch (final) {
     case 'H': case 'f': row = first, column = second; break;
     case 'A': row -= first; break;
@@ -40,8 +40,8 @@ void TrackSequence(Board& b, char final) {
         break;
     default: return;
     }
-    b.rowCounter = b.displayLine = std::clamp(row, 1, b.length);
-    b.columnCounter = b.displayColumn = std::clamp(column, 1, b.width);
+    b.out.rowCounter = b.out.displayLine = std::clamp(row, 1, b.length);
+    b.out.columnCounter = b.out.displayColumn = std::clamp(column, 1, b.width);
 }
 
 }  // namespace
@@ -60,10 +60,10 @@ void Stop(Board& b, const std::string& note) {
 }
 
 void Send(Board& b, const std::string& bytes) {
-    b.sent += bytes.size();
-    if (b.sent > b.options.sendLimit)
+    b.out.sent += bytes.size();
+    if (b.out.sent > b.options.sendLimit)
         return Stop(b, "the display ends after " + std::to_string(b.options.sendLimit) + " bytes sent");
-    if (b.silenced) return;
+    if (b.out.silenced) return;
     if (b.options.keepSent) b.result.sent += bytes;
     BoardReceive(b.screen, bytes);
 }
@@ -94,11 +94,11 @@ size_t PendingLength(const std::string& p) {
 // code or a run that the copies of a run left unfinished take their bytes
 // from whatever comes next.
 bool Pending(Board& b, uint8_t byte) {
-    if (b.pendingCode.empty()) return false;
-    b.pendingCode += char(byte);
-    if (const size_t need = PendingLength(b.pendingCode); need == 0 || b.pendingCode.size() < need) return true;
+    if (b.out.pendingCode.empty()) return false;
+    b.out.pendingCode += char(byte);
+    if (const size_t need = PendingLength(b.out.pendingCode); need == 0 || b.out.pendingCode.size() < need) return true;
     std::string code;
-    code.swap(b.pendingCode);
+    code.swap(b.out.pendingCode);
     if (uint8_t(code[0]) == 0x19) {
         // The output stage's own run: its copies go out as plain bytes.
         for (int i = 0; i < uint8_t(code[2]) && !b.stopped; ++i) SendPlain(b, uint8_t(code[1]));
@@ -134,7 +134,7 @@ bool IsLowerLetter(uint8_t c) { return c >= 'a' && c <= 'z'; }
 // remembered one (cyan on black when that is unknown), sent as 16 01 attr
 // through the output stage, where an attribute of 10 takes the next byte.
 void ApplyPipeColour(Board& b, int value) {
-    int attribute = b.rememberedUnknown ? 3 : b.remembered;
+    int attribute = b.out.rememberedUnknown ? 3 : b.out.remembered;
     if (value < 16) attribute = (attribute & 0xF0) | value;
     else if (value < 24) attribute = (attribute & 0x8F) | ((value - 16) << 4);
     else attribute = (attribute & 0x0F) | ((value - 24) << 4) | 0x80;
@@ -148,7 +148,7 @@ void ShowPipeText(Board& b);
 
 // True when the byte went to a pipe code (begun, ended or shown as text).
 bool PipeCode(Board& b, uint8_t byte) {
-    std::string& code = b.pipe;
+    std::string& code = b.out.pipe;
     if (code.empty()) {
         if (byte != '|') return false;
         code = "|";
@@ -190,16 +190,16 @@ bool PipeCode(Board& b, uint8_t byte) {
 }
 
 void ShowPipeText(Board& b) {
-    const std::string text = b.pipe;
-    b.pipe.clear();
+    const std::string text = b.out.pipe;
+    b.out.pipe.clear();
     for (const char ch : text) SendGlyph(b, uint8_t(ch), false);
 }
 
 // Played without pipe codes, a file that holds them gets one note.
 void NotePipeCodes(Board& b, uint8_t byte) {
-    b.recent += char(byte);
-    if (b.recent.size() > 3) b.recent.erase(0, b.recent.size() - 3);
-    const std::string& r = b.recent;
+    b.out.recent += char(byte);
+    if (b.out.recent.size() > 3) b.out.recent.erase(0, b.out.recent.size() - 3);
+    const std::string& r = b.out.recent;
     if (r.size() < 3 || r[0] != '|') return;
     const bool colour = IsDigit(uint8_t(r[1])) && IsDigit(uint8_t(r[2])) && (r[1] - '0') * 10 + (r[2] - '0') <= 31;
     if (colour || FindThemeSlot(r.substr(1)))
@@ -214,42 +214,42 @@ void SendGlyph(Board& b, uint8_t byte, bool codes) {
     if (codes && b.options.pipes && PipeCode(b, byte)) return;
     if (!b.options.pipes) NotePipeCodes(b, byte);
     Send(b, AsSent(b, byte));
-    ++b.displayColumn;
-    if (++b.columnCounter > b.width) {
-        b.columnCounter = b.displayColumn = 1;
+    ++b.out.displayColumn;
+    if (++b.out.columnCounter > b.width) {
+        b.out.columnCounter = b.out.displayColumn = 1;
         NextRow(b);
     }
 }
 
 void SendText(Board& b, const std::string& text) {
     for (const char ch : text) SendGlyph(b, uint8_t(ch));
-    if (!b.pipe.empty()) ShowPipeText(b);  // a code the text leaves unfinished is text
+    if (!b.out.pipe.empty()) ShowPipeText(b);  // a code the text leaves unfinished is text
 }
 
 void FlushPipeCode(Board& b) {
-    if (!b.pipe.empty()) ShowPipeText(b);
+    if (!b.out.pipe.empty()) ShowPipeText(b);
 }
 
 void SendLineEnd(Board& b) {
     if (Pending(b, '\n')) return;
     Send(b, "\r\n");
-    b.columnCounter = b.displayColumn = 1;
+    b.out.columnCounter = b.out.displayColumn = 1;
     NextRow(b);
 }
 
 void SendCarriageReturn(Board& b) {
     Send(b, '\r');
-    b.columnCounter = b.displayColumn = 1;
+    b.out.columnCounter = b.out.displayColumn = 1;
 }
 
 // A logged-on caller gets blanks to the next tab stop, 9 - (column mod 8) of them.
 void SendTab(Board& b) {
     if (Pending(b, '\t')) return;
-    const int blanks = 9 - b.columnCounter % 8;
+    const int blanks = 9 - b.out.columnCounter % 8;
     Send(b, std::string(size_t(blanks), ' '));
-    b.columnCounter += blanks;
-    if (b.columnCounter > b.width) {
-        b.columnCounter = b.displayColumn = 1;
+    b.out.columnCounter += blanks;
+    if (b.out.columnCounter > b.width) {
+        b.out.columnCounter = b.out.displayColumn = 1;
         NextRow(b);
     }
 }
@@ -257,21 +257,21 @@ void SendTab(Board& b) {
 void ClearScreen(Board& b) {
     if (b.options.tty) {  // the byte itself; no count starts again
         Send(b, '\x0c');
-        b.remembered = 3;
+        b.out.remembered = 3;
         return;
     }
     Send(b, "\x1b[H\x1b[0;30;36m\x1b[2J\x1b[J");
-    b.rowCounter = b.columnCounter = b.displayLine = b.displayColumn = 1;
-    b.remembered = 3;
-    b.rememberedUnknown = false;
+    b.out.rowCounter = b.out.columnCounter = b.out.displayLine = b.out.displayColumn = 1;
+    b.out.remembered = 3;
+    b.out.rememberedUnknown = false;
 }
 
 // A byte sent as the board sends any byte: escape sequences pass raw and
 // uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
 // else takes a column.
 void SendByte(Board& b, uint8_t byte) {
-    if (b.escape == Board::Escape::None && (Pending(b, byte) || byte == 0x16 || byte == 0x19)) {
-        if (b.pendingCode.empty() && (byte == 0x16 || byte == 0x19)) b.pendingCode = char(byte);
+    if (b.out.escape == OutputStage::Escape::None && (Pending(b, byte) || byte == 0x16 || byte == 0x19)) {
+        if (b.out.pendingCode.empty() && (byte == 0x16 || byte == 0x19)) b.out.pendingCode = char(byte);
         return;
     }
     SendPlain(b, byte);
@@ -279,22 +279,22 @@ void SendByte(Board& b, uint8_t byte) {
 
 void SendPlain(Board& b, uint8_t byte) {
     if (b.options.tty && byte == 0x1B) return SendGlyph(b, byte);  // no sequence to a TTY caller: a column
-    if (b.escape == Board::Escape::Started) {
+    if (b.out.escape == OutputStage::Escape::Started) {
         Send(b, AsSent(b, byte));
-        b.escape = byte == '[' ? Board::Escape::Sequence : Board::Escape::None;
-        b.sequence.clear();
+        b.out.escape = byte == '[' ? OutputStage::Escape::Sequence : OutputStage::Escape::None;
+        b.out.sequence.clear();
         return;
     }
-    if (b.escape == Board::Escape::Sequence) {
+    if (b.out.escape == OutputStage::Escape::Sequence) {
         if (byte == '\r' || byte == '\n' || byte == 0x0C) {
-            b.escape = Board::Escape::None;  // ends it early, for the board
+            b.out.escape = OutputStage::Escape::None;  // ends it early, for the board
         } else {
             Send(b, AsSent(b, byte));
             if (byte >= 0x40 && byte <= 0x7E) {
-                b.escape = Board::Escape::None;
+                b.out.escape = OutputStage::Escape::None;
                 TrackSequence(b, char(byte));
-            } else if (b.sequence.size() < 23) {
-                b.sequence += char(byte);
+            } else if (b.out.sequence.size() < 23) {
+                b.out.sequence += char(byte);
             }
             return;
         }
@@ -302,7 +302,7 @@ void SendPlain(Board& b, uint8_t byte) {
     switch (byte) {
     case 0x1B:
         Send(b, char(byte));
-        b.escape = Board::Escape::Started;
+        b.out.escape = OutputStage::Escape::Started;
         break;
     case '\n': SendLineEnd(b); break;
     case '\r': SendCarriageReturn(b); break;
@@ -310,30 +310,50 @@ void SendPlain(Board& b, uint8_t byte) {
     case 0x0C: ClearScreen(b); break;
     case '\b':
         Send(b, '\b');
-        --b.columnCounter;
-        --b.displayColumn;
+        --b.out.columnCounter;
+        --b.out.displayColumn;
         break;
     case 0x07: Send(b, '\a'); break;
     default: SendGlyph(b, byte); break;
     }
 }
 
+// With hot keys the board sends the remembered attribute again before it
+// echoes a key: through the output stage, so an attribute of 00 (cut short)
+// or 10 (a DLE) takes the echoed key as the attribute.
+void ResendAttribute(Board& b) {
+    if (b.out.rememberedUnknown) return;
+    const int attribute = b.out.remembered;
+    b.out.rememberedUnknown = true;  // ESC[0m first, then the whole attribute
+    SendByte(b, 0x16);
+    SendByte(b, 0x01);
+    if (attribute != 0) SendByte(b, uint8_t(attribute));
+}
+
+void SendRubout(Board& b) {
+    Send(b, "\b \b");
+    --b.out.columnCounter;
+    --b.out.displayColumn;
+}
+
+void RestartMoreCount(Board& b) { b.out.displayLine = 1; }
+
 // A new attribute as SGR from the one the board remembers (bit 7: blink).
 void SetAttribute(Board& b, int n) {
     if (b.options.tty) {  // nothing sent; only remembered
-        b.remembered = n;
-        b.rememberedUnknown = n == 0xFF;
+        b.out.remembered = n;
+        b.out.rememberedUnknown = n == 0xFF;
         return;
     }
     const int fg = n & 0x0F, bg = (n >> 4) & 7;
     const bool blinks = n & 0x80;
     std::vector<std::string> parts;
     const auto colour = [](char kind, int dos) { return std::string(1, kind) + char('0' + AnsiColour(dos)); };
-    if (!b.rememberedUnknown && n == b.remembered) {
+    if (!b.out.rememberedUnknown && n == b.out.remembered) {
         if (blinks) Send(b, "\x1b[5m");
         return;
     }
-    if (b.rememberedUnknown) {
+    if (b.out.rememberedUnknown) {
         Send(b, "\x1b[0m");
         if (blinks && (fg & 8)) {
             parts = {"1", colour('3', fg), colour('4', bg)};
@@ -345,8 +365,8 @@ void SetAttribute(Board& b, int n) {
         }
         if (blinks) parts.push_back("5");
     } else {
-        int oldFg = b.remembered & 0x0F, oldBg = (b.remembered >> 4) & 7;
-        if ((b.remembered & 0x80) && !blinks) {
+        int oldFg = b.out.remembered & 0x0F, oldBg = (b.out.remembered >> 4) & 7;
+        if ((b.out.remembered & 0x80) && !blinks) {
             parts.push_back("0");
             oldFg = 7;
             oldBg = 0;
@@ -365,8 +385,91 @@ void SetAttribute(Board& b, int n) {
     std::string sgr = "\x1b[";
     for (size_t i = 0; i < parts.size(); ++i) sgr += (i ? ";" : "") + parts[i];
     Send(b, sgr + "m");
-    b.remembered = n;
-    b.rememberedUnknown = n == 0xFF;  // the board's signed byte reads -1
+    b.out.remembered = n;
+    b.out.rememberedUnknown = n == 0xFF;  // the board's signed byte reads -1
+}
+
+// One AVATAR code: c is the byte after 16; its arguments come from the file.
+// A TTY caller gets no sequence: only the board's counters move.
+void PlayAvatar(Board& b, FileRun& r, int c, int depth) {
+    const bool tty = b.options.tty;
+    while (c == 0x09 || c == 0x0E) c = Next(b, r);  // nothing sent; the next byte is another code
+    if (c < 0 || depth > 8) return;
+    switch (c) {
+    case 0x01: {
+        const int a = Next(b, r);
+        if (a < 0) break;
+        SetAttribute(b, a == 0x10 ? (Next(b, r) & 0x7F) : a);
+        break;
+    }
+    case 0x02:
+        if (!tty) Send(b, "\x1b[5m");
+        b.out.remembered |= 0x80;
+        break;
+    case 0x03: Send(b, tty ? "" : "\x1b[A"), --b.out.rowCounter, --b.out.displayLine; break;
+    case 0x04: Send(b, tty ? "" : "\x1b[B"), ++b.out.rowCounter, ++b.out.displayLine; break;
+    case 0x05: Send(b, tty ? "" : "\x1b[D"), --b.out.columnCounter, --b.out.displayColumn; break;
+    case 0x06: Send(b, tty ? " " : "\x1b[C"), ++b.out.columnCounter, ++b.out.displayColumn; break;
+    case 0x07:
+        if (!tty) Send(b, "\x1b[K");
+        break;
+    case 0x08: {
+        const int row = Next(b, r), column = Next(b, r);
+        if (row < 0 || column < 0) break;
+        if (tty) Send(b, column == 1 ? "\r\n" : "");  // a TTY caller gets a line end for column 1, uncounted
+        else Send(b, "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H");
+        b.out.rowCounter = b.out.displayLine = row;
+        b.out.columnCounter = b.out.displayColumn = column;
+        break;
+    }
+    case 0x0F: {
+        if (tty) break;
+        std::string erase = "\x1b[K";
+        for (int row = b.out.rowCounter; row < b.length; ++row) erase += "\r\n\x1b[K";
+        Send(b, erase + "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
+        break;
+    }
+    case 0x19: {
+        const int length = Next(b, r);
+        std::string pattern;
+        for (int i = 0; i < std::min(length, 24); ++i) pattern += char(Next(b, r));
+        const int count = Next(b, r);
+        if (length < 0 || count < 0) break;
+        pattern = pattern.substr(0, pattern.find('\0'));
+        for (int i = 0; i < count && !b.stopped; ++i)
+            for (const char ch : pattern) SendByte(b, uint8_t(ch));
+        break;
+    }
+    case 0x0C: case 0x0D: {
+        const int attribute = Next(b, r), fill = c == 0x0D ? Next(b, r) : ' ', rows = Next(b, r), columns = Next(b, r);
+        if (columns < 0) break;
+        if (tty) {  // the board's output stage never leaves this code for a TTY caller
+            Note(b, "a TTY caller is sent nothing more after the area code 16 " + std::string(c == 0x0C ? "0C" : "0D"));
+            b.out.silenced = true;
+            break;
+        }
+        SetAttribute(b, attribute);
+        for (int row = 0; row <= rows; ++row)
+            Send(b, "\x1b[" + std::to_string(b.out.rowCounter + row) + ";" + std::to_string(b.out.columnCounter) + "H" +
+                        std::string(size_t(columns + 1), char(fill)));
+        Send(b, "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
+        break;
+    }
+    case 0x0A: case 0x0B:  // nothing sent; each of the next five bytes is another code
+        for (int i = 0; i < 5 && !b.stopped; ++i) {
+            const int another = Next(b, r);
+            if (another < 0) break;
+            PlayAvatar(b, r, another, depth + 1);
+        }
+        break;
+    default: break;  // swallowed
+    }
+}
+
+void PlayAvatarBytes(Board& b, const std::string& code) {
+    const DisplayFile bytes = DisplayBytes("", code.substr(2));
+    FileRun r(&bytes);
+    PlayAvatar(b, r, uint8_t(code[1]));
 }
 
 }  // namespace board

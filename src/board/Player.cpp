@@ -181,84 +181,6 @@ End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& a
     return End::Going;
 }
 
-// One AVATAR code: c is the byte after 16; its arguments come from the file.
-// A TTY caller gets no sequence: only the board's counters move.
-End Avatar(Board& b, FileRun& r, int c, int depth = 0) {
-    const bool tty = b.options.tty;
-    while (c == 0x09 || c == 0x0E) c = Next(b, r);  // nothing sent; the next byte is another code
-    if (c < 0 || depth > 8) return End::Going;
-    switch (c) {
-    case 0x01: {
-        const int a = Next(b, r);
-        if (a < 0) break;
-        SetAttribute(b, a == 0x10 ? (Next(b, r) & 0x7F) : a);
-        break;
-    }
-    case 0x02:
-        if (!tty) Send(b, "\x1b[5m");
-        b.remembered |= 0x80;
-        break;
-    case 0x03: Send(b, tty ? "" : "\x1b[A"), --b.rowCounter, --b.displayLine; break;
-    case 0x04: Send(b, tty ? "" : "\x1b[B"), ++b.rowCounter, ++b.displayLine; break;
-    case 0x05: Send(b, tty ? "" : "\x1b[D"), --b.columnCounter, --b.displayColumn; break;
-    case 0x06: Send(b, tty ? " " : "\x1b[C"), ++b.columnCounter, ++b.displayColumn; break;
-    case 0x07:
-        if (!tty) Send(b, "\x1b[K");
-        break;
-    case 0x08: {
-        const int row = Next(b, r), column = Next(b, r);
-        if (row < 0 || column < 0) break;
-        if (tty) Send(b, column == 1 ? "\r\n" : "");  // a TTY caller gets a line end for column 1, uncounted
-        else Send(b, "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H");
-        b.rowCounter = b.displayLine = row;
-        b.columnCounter = b.displayColumn = column;
-        break;
-    }
-    case 0x0F: {
-        if (tty) break;
-        std::string erase = "\x1b[K";
-        for (int row = b.rowCounter; row < b.length; ++row) erase += "\r\n\x1b[K";
-        Send(b, erase + "\x1b[" + std::to_string(b.rowCounter) + ";" + std::to_string(b.columnCounter) + "H");
-        break;
-    }
-    case 0x19: {
-        const int length = Next(b, r);
-        std::string pattern;
-        for (int i = 0; i < std::min(length, 24); ++i) pattern += char(Next(b, r));
-        const int count = Next(b, r);
-        if (length < 0 || count < 0) break;
-        pattern = pattern.substr(0, pattern.find('\0'));
-        for (int i = 0; i < count && !b.stopped; ++i)
-            for (const char ch : pattern) SendByte(b, uint8_t(ch));
-        break;
-    }
-    case 0x0C: case 0x0D: {
-        const int attribute = Next(b, r), fill = c == 0x0D ? Next(b, r) : ' ', rows = Next(b, r), columns = Next(b, r);
-        if (columns < 0) break;
-        if (tty) {  // the board's output stage never leaves this code for a TTY caller
-            Note(b, "a TTY caller is sent nothing more after the area code 16 " + std::string(c == 0x0C ? "0C" : "0D"));
-            b.silenced = true;
-            break;
-        }
-        SetAttribute(b, attribute);
-        for (int row = 0; row <= rows; ++row)
-            Send(b, "\x1b[" + std::to_string(b.rowCounter + row) + ";" + std::to_string(b.columnCounter) + "H" +
-                        std::string(size_t(columns + 1), char(fill)));
-        Send(b, "\x1b[" + std::to_string(b.rowCounter) + ";" + std::to_string(b.columnCounter) + "H");
-        break;
-    }
-    case 0x0A: case 0x0B:  // nothing sent; each of the next five bytes is another code
-        for (int i = 0; i < 5 && !b.stopped; ++i) {
-            const int another = Next(b, r);
-            if (another < 0) break;
-            Avatar(b, r, another, depth + 1);
-        }
-        break;
-    default: break;  // swallowed
-    }
-    return End::Going;
-}
-
 End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, const std::string& bytes,
               const std::string& arg) {
     std::string text;
@@ -323,7 +245,8 @@ End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
     if (byte == 0x16) {  // AVATAR arguments depend on more than the table says
         const int c = Next(b, r);
-        return c < 0 ? End::Going : Avatar(b, r, c);
+        if (c >= 0) PlayAvatar(b, r, c);
+        return End::Going;
     }
     const DisplayCode* code = FindDisplayCode(ahead);
     if (!code) return End::Going;
@@ -493,7 +416,7 @@ void FlushTrace(Board& b) {
 void Trace(Board& b, const FileRun& r, size_t start, bool text) {
     TraceUnit& u = b.traced;
     const std::string after = "row " + std::to_string(b.screen.row) + " column " + std::to_string(b.screen.column) +
-                              " more " + std::to_string(b.displayLine);
+                              " more " + std::to_string(b.out.displayLine);
     const std::string& bytes = r.file->bytes;
     const auto source = [&](size_t at) { return SourceLineOf(r.file->marks, r.file->sources, at); };
     // Text goes on in one stretch while it keeps to one source line; a CR
@@ -510,11 +433,6 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
     if (!text && bytes[start] != '\r') FlushTrace(b);
 }
 
-void PlayAvatarBytes(Board& b, const std::string& code) {
-    const DisplayFile bytes = DisplayBytes("", code.substr(2));
-    FileRun r(&bytes);
-    Avatar(b, r, uint8_t(code[1]));
-}
 
 }  // namespace board
 

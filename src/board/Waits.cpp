@@ -41,27 +41,13 @@ bool TypedLine(Board& b, std::string& line) {
         if (key == '\b' || key == 0x7F) {
             if (line.empty()) continue;
             line.pop_back();
-            Send(b, "\b \b");
-            --b.columnCounter;
-            --b.displayColumn;
+            SendRubout(b);
         } else if (uint8_t(key) >= 0x20) {
             line += key;
             SendGlyph(b, uint8_t(key));
         }
     }
     return true;
-}
-
-// With hot keys the board sends the remembered attribute again before it
-// echoes a key: through the output stage, so an attribute of 00 (cut short)
-// or 10 (a DLE) takes the echoed key as the attribute.
-void ResendAttribute(Board& b) {
-    if (b.rememberedUnknown) return;
-    const int attribute = b.remembered;
-    b.rememberedUnknown = true;  // ESC[0m first, then the whole attribute
-    SendByte(b, 0x16);
-    SendByte(b, 0x01);
-    if (attribute != 0) SendByte(b, uint8_t(attribute));
 }
 
 // The caller's answer at a wait that reads a line: a key given (echoed here),
@@ -102,7 +88,7 @@ End More(Board& b, DisplayState& st) {
         } else {
             Send(b, "\x1b[K");
         }
-        b.displayLine = 1;
+        RestartMoreCount(b);
         const char answer = char(std::toupper(uint8_t(key)));
         if (answer == 'N') return End::Quit;
         if (answer == '=') st.nonStop = true;
@@ -112,9 +98,9 @@ End More(Board& b, DisplayState& st) {
 }
 
 End MoreCheck(Board& b, DisplayState& st) {
-    if (!st.moreOn || b.displayColumn != 1 || b.displayLine < b.length) return End::Going;
+    if (!st.moreOn || b.out.displayColumn != 1 || b.out.displayLine < b.length) return End::Going;
     if (st.nonStop) {
-        b.displayLine = 1;
+        RestartMoreCount(b);
         return End::Going;
     }
     return More(b, st);
@@ -125,14 +111,14 @@ void PressEnter(Board& b, DisplayState& st, FileRun& r) {
     for (char key; NextKey(b, key) && key != kEnter;) {
     }
     SendLineEnd(b);
-    b.displayLine = 1;
+    RestartMoreCount(b);
     st.nonStop = false;
     r.skipNextLf = true;
 }
 
 End Menu(Board& b, DisplayState& st, const std::string& accepted) {
     st.nonStop = false;
-    b.displayLine = 1;
+    RestartMoreCount(b);
     b.lastMenuAnswer.clear();
     std::string list = accepted;
     for (char& ch : list) ch = char(std::toupper(uint8_t(ch)));
@@ -169,7 +155,7 @@ End ReadAnswer(Board& b, DisplayState& st) {
     b.readingAnswer = false;
     SendLineEnd(b);
     b.caller.answer = answer;
-    b.displayLine = 1;
+    RestartMoreCount(b);
     const bool meaningful = std::any_of(answer.begin(), answer.end(),
                                         [](char ch) { return std::isalnum(uint8_t(ch)) || uint8_t(ch) >= 0x7F; });
     if (st.answersRequired && !meaningful) {
