@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "base/Text.h"
+#include "board/BoardIo.h"
 #include "host/DosPath.h"
 
 namespace board {
@@ -24,10 +24,7 @@ bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* mod
     const std::string key = folder + '\0' + name;
     auto found = b.fileTests.find(key);
     if (found == b.fileTests.end()) {
-        const std::string host = IsRootedName(name) ? ResolveDosPath(name) : ResolveDosPathIn(folder, name);
-        struct stat info {};
-        const bool exists = stat(host.c_str(), &info) == 0;
-        found = b.fileTests.emplace(key, exists ? info.st_mtime : time_t(-1)).first;
+        found = b.fileTests.emplace(key, FileChangedAt(folder, name)).first;
     }
     if (modified) *modified = found->second;
     return found->second != time_t(-1);

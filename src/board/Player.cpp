@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unistd.h>
 
 #include "board/Board.h"
-#include "console/FrontEnd.h"
+#include "board/BoardIo.h"
 #include "base/Cp437.h"
 #include "host/DosPath.h"
 #include "mecca/Listing.h"
@@ -136,8 +135,7 @@ End DataCode(Board& b, DisplayState& st, const std::string& bytes) {
     } else if (c == 0x07) {
         if (b.options.interactive) {
             BoardSync(b.screen);
-            FrontEndShow(b.screen.console);
-            usleep(500000);
+            ShowAndPause(b.screen.console);
         }
     } else if (c == 0x0E) {
         Stop(b, "the display ends: [hangup]");
@@ -439,7 +437,7 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
 PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options) {
     using namespace board;
     Board b(console, options);
-    if (b.caller.now == 0) b.caller.now = time(nullptr);
+    if (b.caller.now == 0) b.caller.now = ClockNow();
     BoardReset(b.screen);
     DisplayState st;
     PlayDisplayOf(b, st, first);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "console/FrontEnd.h"
+#include "board/BoardIo.h"
 
 namespace board {
 
@@ -12,7 +12,7 @@ bool RealKey(Board& b, char& key) {
     if (!b.options.interactive) return false;
     BoardSync(b.screen);
     for (;;) {
-        const std::string typed = WaitKey(b.screen.console);
+        const std::string typed = TypedKey(b.screen.console);
         if (typed.size() == 1) {
             key = typed[0];
             if (key == 0x03 || (!b.readingAnswer && (key == 'q' || key == 'Q'))) throw PreviewLeft{};
