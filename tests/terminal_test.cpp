@@ -532,6 +532,34 @@ TEST_F(TerminalTest, ASignalMidBodyLeavesTheOldBulletinAndKeepsTheTypedLines) {
     }
 }
 
+// A signal before any body line is typed removes the partial file, leaves
+// the old bulletin as it was and says nothing of typed lines. Keys waiting
+// unread when it comes are thrown away, not left for the shell: here they
+// wait while the program is stopped, and the shell's read after it gets
+// only what is typed later.
+TEST_F(TerminalTest, ASignalBeforeAnyLineRemovesThePartialAndDropsWaitingKeys) {
+    const std::string old = "[cls]Last week's bulletin\r\n";
+    WriteFile(dir.File("MAX/early.mec"), old);
+    const std::string command = Command();
+    Tmux t(command.substr(0, command.find("; sleep 60")) + "; read -r line; echo \"read:[$line]\"; sleep 60");
+    PastTitle(t);
+    t.Type("c:\\max\\early.mec\r\rn7\r1\r7\rn");
+    ASSERT_TRUE(t.WaitFor("You are given 17 lines"));
+    ASSERT_TRUE(FileExists(dir.File("MAX/early.mec.partial")));
+    const std::string program = "pgrep -P " + t.Query("#{pane_pid}");
+    ASSERT_EQ(system(("kill -STOP $(" + program + ")").c_str()), 0);
+    t.Type("leaked\r");
+    usleep(200000);
+    ASSERT_EQ(system(("kill -TERM $(" + program + ") && kill -CONT $(" + program + ")").c_str()), 0);
+    ASSERT_TRUE(t.WaitFor("status=143"));
+    EXPECT_EQ(ReadFile(dir.File("MAX/early.mec")), old);
+    EXPECT_FALSE(FileExists(dir.File("MAX/early.mec.partial")));
+    EXPECT_EQ(t.Joined().find("lines typed"), std::string::npos) << t.Joined();
+    t.Type("after\r");
+    ASSERT_TRUE(t.WaitFor("read:["));
+    EXPECT_NE(t.Joined().find("read:[after]"), std::string::npos) << t.Joined();
+}
+
 TEST_F(TerminalTest, EndOfInputEndsTheRunPromptly) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
