@@ -2,6 +2,7 @@
 // waits and files to [link] and [display]: no crash, no hang (every loop
 // ends at the read or send limit).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.width = size % 2 ? 80 : 20 + int(size % 113);
     options.readLimit = 4000;  // most random inputs loop to the limit: lower, so more are tried
     options.sendLimit = 16000;
+    static std::FILE* nowhere = std::fopen("/dev/null", "w");
+    if (size % 11 == 3) options.trace = nowhere;  // the trace reads what each code read
     const PlayResult result = PlayDisplay(console, file, options);
     if (console.row < 1 || console.row > kRows || console.column < 1 || console.column > kColumns + 1) std::abort();
     (void)result;

@@ -419,9 +419,10 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
     const auto source = [&](size_t at) { return SourceLineOf(r.file->marks, r.file->sources, at); };
     // Text goes on in one stretch while it keeps to one source line; a CR
     // and the LF after it are one line end.
-    const bool more = text && u.text && source(u.start) == source(start);
-    const bool lineEnd = !u.text && u.end - u.start == 1 && bytes[u.start] == '\r' && bytes[start] == '\n';
-    if (u.file == r.file && u.end == start && (more || lineEnd) && r.readTo > start) {
+    const bool follows = u.file == r.file && u.end == start && r.readTo > start;
+    const bool more = follows && text && u.text && source(u.start) == source(start);
+    const bool lineEnd = follows && !u.text && u.end - u.start == 1 && bytes[u.start] == '\r' && bytes[start] == '\n';
+    if (more || lineEnd) {
         u.end = r.readTo;
         u.after = after;
         return;
