@@ -448,6 +448,7 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
         {"--length 7 " + file, "--length takes a number of 8 to 200, not 7"},
         {"--width 80x " + file, "--width takes a number of 20 to 132, not 80x"},
         {"--png " + file + " " + file, "it is the display file itself"},
+        {"--trace --png x.png " + file, "--check, --png, --trace and --watch go one at a time"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.arguments);

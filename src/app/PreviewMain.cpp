@@ -188,6 +188,8 @@ int ParseArguments(int argc, char** argv, Options& o) {
         }
     }
     if (o.path.empty()) return Usage("no FILE given");
+    if (int(o.check) + int(o.trace) + int(o.watch) + int(!o.png.empty()) > 1)
+        return Usage("--check, --png, --trace and --watch go one at a time");
     // A source is what --check reads: .mec where the name has none.
     if (o.check && BaseName(o.path).find('.') == std::string::npos) o.path += ".mec";
     return -1;
