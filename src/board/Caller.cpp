@@ -149,29 +149,29 @@ namespace {
 enum class Datum { Fixed, LastCall, Name, First, City, Date, Time, TimeOff, System, Sysop, Answer, PrivName, PrivKey, PrivLevel };
 
 struct DataCode {
-    std::string_view code;
+    Op op;
     Datum datum;
     std::string_view text;
 };
 
 const DataCode kDataCodes[] = {
-    {"\x06\x02", Datum::Name, ""}, {"\x06\x03", Datum::City, ""}, {"\x06\x04", Datum::Date, ""},
-    {"\x06\x05", Datum::Fixed, "7th"}, {"\x06\x06", Datum::First, ""}, {"\x06\x0b", Datum::Fixed, "0"},
-    {"\x06\x0c", Datum::Fixed, "0"}, {"\x06\x0f", Datum::Fixed, "60"}, {"\x06\x10", Datum::TimeOff, ""},
-    {"\x06\x11", Datum::Fixed, "1234th"}, {"\x06\x12", Datum::Fixed, "0"}, {"\x06\x14", Datum::Time, ""},
-    {"\x06\x17", Datum::Fixed, "0"}, {"\x06\x18", Datum::Fixed, "0"}, {"\x06\x19", Datum::Fixed, "0:0"},
-    {"\x17\x01", Datum::LastCall, ""}, {"\x17\x03", Datum::System, ""},
-    {"\x17\x04", Datum::Sysop, ""}, {"\x17\x05", Datum::Answer, ""}, {"\x17\x06\x41", Datum::Fixed, "1"},
-    {"\x17\x06\x4e", Datum::Fixed, "Files"}, {"\x17\x06\x44", Datum::Fixed, ""},
-    {"\x17\x06\x64", Datum::Fixed, "1"}, {"\x17\x0b", Datum::Fixed, "Another Caller"},
-    {"\x17\x0d\x41", Datum::Fixed, "1"}, {"\x17\x0d\x4e", Datum::Fixed, "Local messages"},
-    {"\x17\x0d\x44", Datum::Fixed, ""}, {"\x17\x0d\x64", Datum::Fixed, "1"}, {"\x17\x0d\x4c", Datum::Fixed, "0"},
-    {"\x17\x0d\x48", Datum::Fixed, "0"}, {"\x17\x0d\x23", Datum::Fixed, "0"}, {"\x17\x0e\x43", Datum::Fixed, "0"},
-    {"\x17\x0e\x44", Datum::Fixed, "0"}, {"\x17\x0e\x42", Datum::Fixed, "0"},
-    {"\x17\x10", Datum::Fixed, "555-0100"}, {"\x17\x12", Datum::Name, ""}, {"\x17\x6a\x4e", Datum::Fixed, "1"},
-    {"\x17\x70\x61", Datum::PrivName, ""}, {"\x17\x70\x64", Datum::PrivName, ""},
-    {"\x17\x70\x6b", Datum::PrivKey, ""}, {"\x17\x70\x6c", Datum::PrivLevel, ""},
-    {"\x17\x79\x44", Datum::Fixed, "None"}, {"\x17\x79\x54", Datum::Fixed, "None"},
+    {Op::User, Datum::Name, ""}, {Op::City, Datum::City, ""}, {Op::Date, Datum::Date, ""},
+    {Op::Usercall, Datum::Fixed, "7th"}, {Op::First, Datum::First, ""}, {Op::Minutes, Datum::Fixed, "0"},
+    {Op::Length, Datum::Fixed, "0"}, {Op::Remain, Datum::Fixed, "60"}, {Op::Timeoff, Datum::TimeOff, ""},
+    {Op::Syscall, Datum::Fixed, "1234th"}, {Op::Netdl, Datum::Fixed, "0"}, {Op::Time, Datum::Time, ""},
+    {Op::Ul, Datum::Fixed, "0"}, {Op::Dl, Datum::Fixed, "0"}, {Op::Ratio, Datum::Fixed, "0:0"},
+    {Op::Lastcall, Datum::LastCall, ""}, {Op::SysName, Datum::System, ""},
+    {Op::SysopName, Datum::Sysop, ""}, {Op::Response, Datum::Answer, ""}, {Op::FileCarea, Datum::Fixed, "1"},
+    {Op::FileCname, Datum::Fixed, "Files"}, {Op::FileDarea, Datum::Fixed, ""},
+    {Op::FileSarea, Datum::Fixed, "1"}, {Op::Lastuser, Datum::Fixed, "Another Caller"},
+    {Op::MsgCarea, Datum::Fixed, "1"}, {Op::MsgCname, Datum::Fixed, "Local messages"},
+    {Op::MsgDarea, Datum::Fixed, ""}, {Op::MsgSarea, Datum::Fixed, "1"}, {Op::MsgCmsg, Datum::Fixed, "0"},
+    {Op::MsgHmsg, Datum::Fixed, "0"}, {Op::MsgNummsg, Datum::Fixed, "0"}, {Op::Netcredit, Datum::Fixed, "0"},
+    {Op::Netdebit, Datum::Fixed, "0"}, {Op::Netbalance, Datum::Fixed, "0"},
+    {Op::Phone, Datum::Fixed, "555-0100"}, {Op::Realname, Datum::Name, ""}, {Op::NodeNum, Datum::Fixed, "1"},
+    {Op::PrivAbbrev, Datum::PrivName, ""}, {Op::PrivDesc, Datum::PrivName, ""},
+    {Op::PrivKey, Datum::PrivKey, ""}, {Op::PrivLevel, Datum::PrivLevel, ""},
+    {Op::ExpiryDate, Datum::Fixed, "None"}, {Op::ExpiryTime, Datum::Fixed, "None"},
 };
 
 }  // namespace
@@ -181,9 +181,9 @@ bool IsCallerKey(char c) {
     return (k >= '1' && k <= '8') || (k >= 'A' && k <= 'X');
 }
 
-bool CallerText(const Caller& c, const std::string& code, std::string& text) {
+bool CallerText(const Caller& c, Op op, std::string& text) {
     const auto found = std::find_if(std::begin(kDataCodes), std::end(kDataCodes),
-                                    [&](const DataCode& d) { return d.code == code; });
+                                    [&](const DataCode& d) { return d.op == op; });
     if (found == std::end(kDataCodes)) return false;
     switch (found->datum) {
     case Datum::Fixed: text = found->text; break;

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "mecca/DisplayCodes.h"
+
 enum class HelpLevel { Novice, Regular, Expert };
 
 struct Caller {
@@ -35,8 +37,8 @@ std::string PrivilegeName(char letter);
 bool AccessAllowed(const Caller& caller, const std::string& acs);
 
 // What a data code (06 c) or a board code (17 c, 17 c x) shows of the caller
-// and the board; false when the code shows nothing of them.
-bool CallerText(const Caller& caller, const std::string& code, std::string& text);
+// and the board; false when the operation shows nothing of them.
+bool CallerText(const Caller& caller, Op op, std::string& text);
 
 // "YYYY-MM-DD HH:MM:SS" as local time; false when it is not that.
 bool ParseMoment(const std::string& text, time_t& moment);

@@ -125,23 +125,23 @@ End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& 
 // What needs board data the preview does not have: nothing, and a note.
 void NotShown(Board& b, const std::string& what) { Note(b, what + " needs the board itself: nothing shown"); }
 
-End DataCode(Board& b, DisplayState& st, const std::string& bytes) {
-    const uint8_t c = uint8_t(bytes[1]);
+End DataCode(Board& b, DisplayState& st, Op op) {
     std::string text;
-    if (CallerText(b.caller, bytes, text)) {
+    if (CallerText(b.caller, op, text)) {
         SendText(b, text);
-    } else if (c == 0x01) {
-        NotShown(b, "the quote file (06 01)");  // no quote, and the line end after it is kept
-    } else if (c == 0x07) {
+        return End::Going;
+    }
+    switch (op) {
+    case Op::Quote: NotShown(b, "the quote file (06 01)"); break;  // no quote, and the line end after it is kept
+    case Op::Pause:
         if (b.options.interactive) {
             BoardSync(b.screen);
             ShowAndPause(b.screen.console);
         }
-    } else if (c == 0x0E) {
-        Stop(b, "the display ends: [hangup]");
-        return End::Stop;
-    } else if (c == 0x15 || c == 0x16) {
-        st.answersRequired = c == 0x15;
+        break;
+    case Op::Hangup: Stop(b, "the display ends: [hangup]"); return End::Stop;
+    case Op::Ansreq: case Op::Ansopt: st.answersRequired = op == Op::Ansreq; break;
+    default: break;
     }
     return End::Going;
 }
@@ -182,7 +182,7 @@ End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& a
 End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, const std::string& bytes,
               const std::string& arg) {
     std::string text;
-    if (CallerText(b.caller, bytes.substr(0, code.bytes.size()), text)) {
+    if (CallerText(b.caller, code.op, text)) {
         SendText(b, text);
         return End::Going;
     }
@@ -271,7 +271,7 @@ End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     }
     if (b.stopped) return End::Stop;
     switch (byte) {
-    case 0x06: return DataCode(b, st, bytes);
+    case 0x06: return DataCode(b, st, code->op);
     case 0x0F: return FlowCode(b, st, r, code->op, arg, bytes.size() > 2 ? uint8_t(bytes[2]) : 0);
     case 0x10: {
         Privilege(b, *code, r, bytes.size() > code->bytes.size() ? uint8_t(bytes.back()) : 0, arg);

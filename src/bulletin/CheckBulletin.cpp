@@ -27,7 +27,7 @@ bool Countable(std::string_view bytes, const Caller& caller) {
         std::string shown;
         const bool fine = code->op == Op::Colour || code->op == Op::Blink || code->op == Op::Tab ||
                           (code->op == Op::Run && rest.size() >= 3 && uint8_t(rest[1]) > 0x1F) ||
-                          CallerText(caller, std::string(code->bytes), shown);
+                          CallerText(caller, code->op, shown);
         if (!fine) return false;
         i += std::max<size_t>(1, DisplayCodeLength(*code, rest));
     }
