@@ -348,8 +348,8 @@ TEST_F(TerminalTest, ClosedStandardDescriptorsAreNeverTheBulletin) {
 }
 
 TEST(Pty, ALateAnswerToTheGraphicsQueryIsNoKeys) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     Pty pty("TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary));
     ASSERT_TRUE(pty.WaitFor("\x1b[c"));
     pty.Drain(0.45);  // the answer comes after the program stopped waiting for it
@@ -366,8 +366,8 @@ TEST(Pty, ALateAnswerToTheGraphicsQueryIsNoKeys) {
 // A terminal that answers as tmux does (over ssh, with TERM=xterm-256color
 // and no TMUX) gets no graphics query, which tmux would make its pane title.
 TEST(Pty, NoGraphicsQueryWhereTheAnswersShowAMultiplexer) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     Pty pty("env -u TMUX -u STY TERM=xterm-256color TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " " + ShellQuote(kBinary));
     ASSERT_TRUE(pty.WaitFor("\x1b[c"));
     EXPECT_NE(pty.seen.find("\x1b[>0q\x1b[>c"), std::string::npos) << ::testing::PrintToString(pty.seen);
@@ -383,9 +383,8 @@ TEST(Pty, NoGraphicsQueryWhereTheAnswersShowAMultiplexer) {
 // its answers say it shows direct colour, the nearest of 256 where terminfo
 // has 256 and nothing says more, the palette in GNU screen.
 TEST(Pty, TheBoardsColoursAsTheTerminalShowsThem) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
-    WriteFile(dir.File("MAX/HEADER.MEC"), "");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     const struct {
         const char* name;
         std::string answer, term, brown;
@@ -412,9 +411,8 @@ TEST(Pty, TheBoardsColoursAsTheTerminalShowsThem) {
 // A terminal that does not decode UTF-8 (an é moves its cursor two columns)
 // gets the ASCII table, in which the four border styles still differ.
 TEST(Pty, ATerminalWithoutUtf8KeepsTheBorderStylesApart) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
-    WriteFile(dir.File("MAX/HEADER.MEC"), "");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     Pty pty("LANG=C.UTF-8 TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary));
     ASSERT_TRUE(pty.WaitFor("\x1b[c"));
     pty.Write("\x1b[?1;2c");
@@ -433,9 +431,8 @@ TEST(Pty, ATerminalWithoutUtf8KeepsTheBorderStylesApart) {
 // A shrink, a restore and a key in one burst, ten times: no resize is lost,
 // so every key lands and the question is on the screen, not the size notice.
 TEST(Pty, AResizeAndAKeyInOneBurstLoseNothing) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
-    WriteFile(dir.File("MAX/HEADER.MEC"), "");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     Pty pty("TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " exec " + ShellQuote(kBinary));
     ASSERT_TRUE(pty.PastTitle());
     pty.Write("C:\\MAX\\");
@@ -467,8 +464,8 @@ TEST(Pty, TerminalTypesWithoutCursorAddressingAreRefusedBeforeAnyByte) {
 }
 
 TEST(Pty, AnAbsurdCellSizeIsIgnoredAndTheTitleDrawnInCells) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     // An absurd cell size; cells smaller than the picture's (xterm's 6x13);
     // a sixel terminal that tells no pixel size at all.
     const struct {

@@ -352,13 +352,29 @@ TEST_F(TerminalTest, SampleConfigurationPreviewsTheNewBulletin) {
     EXPECT_LT(pane.find("Hello preview"), pane.find("Thanks for using Tallowmire by by Kalderon")) << pane;
 }
 
+namespace {
+
+// The program started on the copy of the bundled sample drive in dir/c,
+// with the preview and the MECCA compiler on the PATH as an installed
+// package has them.
+std::string SampleDriveCommand(const TempDir& dir) {
+    const std::string previewDir = kPreview.substr(0, kPreview.rfind('/'));
+    return "cd " + ShellQuote(dir.File("c")) + " && PATH=" + ShellQuote(previewDir) + ":$PATH TALLOWMIRE_DRIVE_C=" +
+           ShellQuote(dir.File("c")) + " " + ShellQuote(kBinary) + "; echo status=$?; sleep 60";
+}
+
+// ... on a fresh copy.
+std::string OnAFreshSampleDrive(const TempDir& dir) {
+    EXPECT_EQ(system(("cp -r " + ShellQuote(std::string(TALLOWMIRE_EXAMPLES) + "/drive_c") + " " +
+                      ShellQuote(dir.File("c"))).c_str()), 0);
+    return SampleDriveCommand(dir);
+}
+
+}  // namespace
+
 TEST(SampleDrive, TheSuggestedPathWorksOnAFreshCopy) {
     TempDir dir;
-    ASSERT_EQ(system(("cp -r " + ShellQuote(std::string(TALLOWMIRE_EXAMPLES) + "/drive_c") + " " +
-                      ShellQuote(dir.File("c"))).c_str()), 0);
-    const std::string previewDir = kPreview.substr(0, kPreview.rfind('/'));
-    Tmux t("cd " + ShellQuote(dir.File("c")) + " && PATH=" + ShellQuote(previewDir) + ":$PATH TALLOWMIRE_DRIVE_C=" +
-           ShellQuote(dir.File("c")) + " " + ShellQuote(kBinary) + "; echo status=$?; sleep 60");
+    Tmux t(OnAFreshSampleDrive(dir));
     TerminalTest::PastTitle(t);
     t.Type("C:\\MAX\\MISC\\BULLETIN.MEC\r\rn7\r1\r7\rnFirst bulletin\rq\r");
     ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
@@ -380,11 +396,7 @@ TEST(SampleDrive, TheSuggestedPathWorksOnAFreshCopy) {
 // status 0, and a note after the run for a border the caller sees pushed out.
 TEST(SampleDrive, AFirstRunExplainsItself) {
     TempDir dir;
-    ASSERT_EQ(system(("cp -r " + ShellQuote(std::string(TALLOWMIRE_EXAMPLES) + "/drive_c") + " " +
-                      ShellQuote(dir.File("c"))).c_str()), 0);
-    const std::string previewDir = kPreview.substr(0, kPreview.rfind('/'));
-    Tmux t("cd " + ShellQuote(dir.File("c")) + " && PATH=" + ShellQuote(previewDir) + ":$PATH TALLOWMIRE_DRIVE_C=" +
-           ShellQuote(dir.File("c")) + " " + ShellQuote(kBinary) + "; echo status=$?; sleep 60");
+    Tmux t(OnAFreshSampleDrive(dir));
     TerminalTest::PastTitle(t);
     t.Type("C:\\MAX\\MISC\\BULLETIN.MEC\r[display]misc\\filechek\rn7\r1\r7\rnHello [user]" + std::string(60, '.') +
            "\rq\r");
@@ -402,8 +414,7 @@ TEST(SampleDrive, AFirstRunExplainsItself) {
     EXPECT_EQ(t.Joined().find("does not exist"), std::string::npos) << t.Joined();
 
     // Leaving with Ctrl-C is no failed compile.
-    Tmux again("cd " + ShellQuote(dir.File("c")) + " && PATH=" + ShellQuote(previewDir) + ":$PATH TALLOWMIRE_DRIVE_C=" +
-               ShellQuote(dir.File("c")) + " " + ShellQuote(kBinary) + "; echo status=$?; sleep 60");
+    Tmux again(SampleDriveCommand(dir));
     TerminalTest::PastTitle(again);
     again.Type("C:\\MAX\\MISC\\BULLETIN.MEC\r\rn7\r1\r7\rnClean\rq\r");
     ASSERT_TRUE(again.WaitFor("Press ENTER to continue"));

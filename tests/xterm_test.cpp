@@ -113,8 +113,8 @@ void Stop(pid_t pid) {
 
 // At 80x25 the whole picture; at 80x24 its top 24 cell rows, with nothing scrolled.
 TEST(Xterm, TitleScreenShowsPixelExactOverSixel) {
-    TempDir dir;
-    WriteFile(dir.File("MAX/TREVOLT/TREVOLT.CFG"), "T\r\nC:\\MAX\\HEADER.MEC\r\n0\r\ntrue\r\nend\r\n");
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
     Console model;
     DrawTitleScreen(model);
     model.keys = {"x"};
