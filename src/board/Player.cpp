@@ -313,10 +313,11 @@ End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
     return End::Going;
 }
 
-// A byte the board shows as it is: no code starts with it.
+// A byte the board shows as it is: no code starts with it (in a raw file
+// only AVATAR codes and runs act).
 bool PlainByte(int byte, bool raw) {
     if (raw) return byte != 0x16 && byte != 0x19;
-    return byte >= 0x1B || byte == 0x00 || byte == 0x0E || (byte >= 0x11 && byte <= 0x15) || byte == 0x18;
+    return !StartsDisplayCode(uint8_t(byte));
 }
 
 // One file to its end; r.next gets what [display] names.

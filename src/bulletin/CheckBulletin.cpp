@@ -18,7 +18,7 @@ bool Countable(std::string_view bytes, const Caller& caller) {
     for (size_t i = 0; i < bytes.size();) {
         const std::string_view rest = bytes.substr(i);
         const uint8_t first = uint8_t(rest[0]);
-        const DisplayCode* code = first <= 0x1A ? FindDisplayCode(rest) : nullptr;
+        const DisplayCode* code = FindDisplayCode(rest);
         if (first == 0x1B) return false;  // a raw escape sequence may move the cursor
         if (!code) {
             ++i;

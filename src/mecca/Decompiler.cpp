@@ -63,7 +63,7 @@ void Segment(Decompile& d, const std::set<size_t>& splits) {
         Unit unit;
         unit.at = i;
         const std::string_view rest = bytes.substr(i);
-        const DisplayCode* code = uint8_t(rest[0]) <= 0x1A ? FindDisplayCode(rest) : nullptr;
+        const DisplayCode* code = FindDisplayCode(rest);
         if (code && code->op == Op::LineEnd) {
             unit.lineEnd = true;
             unit.length = 2;

@@ -1,6 +1,7 @@
 #include "mecca/DisplayCodes.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace {
@@ -229,11 +230,21 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder(), "the display codes must be in the order of Op");
 
+// The bytes a code starts with; every other byte is plain text.
+constexpr std::array<bool, 256> kStartsCode = [] {
+    std::array<bool, 256> starts{};
+    for (const DisplayCode& code : kDisplayCodes) starts[uint8_t(code.bytes[0])] = true;
+    return starts;
+}();
+
 }  // namespace
 
 const DisplayCode& CodeOf(Op op) { return kDisplayCodes[size_t(op)]; }
 
+bool StartsDisplayCode(uint8_t byte) { return kStartsCode[byte]; }
+
 const DisplayCode* FindDisplayCode(std::string_view bytes) {
+    if (bytes.empty() || !kStartsCode[uint8_t(bytes[0])]) return nullptr;  // text: the common case, at once
     static const std::unordered_map<std::string_view, const DisplayCode*> index = [] {
         std::unordered_map<std::string_view, const DisplayCode*> map;
         for (const DisplayCode& code : kDisplayCodes) map.emplace(code.bytes, &code);

@@ -53,6 +53,9 @@ struct DisplayCode {
 // The table's row of an operation.
 const DisplayCode& CodeOf(Op op);
 
+// Whether a code starts with this byte (else it is plain text).
+bool StartsDisplayCode(uint8_t byte);
+
 // The code at the start of bytes (longest match), or nullptr where the
 // first byte is plain text (or a code the board ignores).
 const DisplayCode* FindDisplayCode(std::string_view bytes);

@@ -90,8 +90,6 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     return name;
 }
 
-bool StartsCode(std::string_view rest) { return uint8_t(rest[0]) <= 0x1A && FindDisplayCode(rest); }
-
 
 // Where the mark after offset starts, so that a text line keeps to one source line.
 size_t NextMark(const CompiledDisplay& display, size_t offset) {
@@ -115,7 +113,7 @@ std::string SourceLineOf(const std::vector<SourceMark>& marks, const std::vector
 
 std::string MeaningOf(std::string_view unit, bool text) {
     if (unit.empty()) return "";
-    if (const DisplayCode* code = !text && StartsCode(unit) ? FindDisplayCode(unit) : nullptr) return Describe(*code, unit);
+    if (const DisplayCode* code = text ? nullptr : FindDisplayCode(unit)) return Describe(*code, unit);
     return TextMeaning(unit);
 }
 
@@ -127,13 +125,13 @@ std::string ListDisplay(const CompiledDisplay& display) {
         const std::string_view rest = bytes.substr(i);
         size_t length;
         std::string meaning;
-        if (const DisplayCode* code = StartsCode(rest) ? FindDisplayCode(rest) : nullptr) {
+        if (const DisplayCode* code = FindDisplayCode(rest)) {
             length = std::max<size_t>(1, DisplayCodeLength(*code, rest));
             meaning = Describe(*code, rest.substr(0, length));
         } else {
             const size_t end = std::min(bytes.size(), NextMark(display, i));
             length = 1;
-            while (i + length < end && !StartsCode(bytes.substr(i + length))) ++length;
+            while (i + length < end && !StartsDisplayCode(uint8_t(bytes[i + length]))) ++length;
             meaning = TextMeaning(rest.substr(0, length));
         }
         std::string row = std::to_string(i) + "  " + HexBytes(rest.substr(0, length)) + "  " + meaning;
