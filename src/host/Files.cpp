@@ -73,14 +73,15 @@ bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct 
 
 int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
                     const std::string& hintWhenMissing) {
-    const std::string name = NameOfFile(role, dosPath, hostPath);
-    if (const std::string link = SharedFolderLink(hostPath); !link.empty())
-        throw RunFailure("cannot open " + name + ": the link " + link +
-                         " in a shared folder belongs to another user: not followed");
     struct stat info {};
     bool notRegular;
     const int fd = OpenRegularFd(hostPath, info, notRegular);
     if (fd >= 0) return fd;
+    const std::string name = NameOfFile(role, dosPath, hostPath);
+    if (errno == EACCES)  // a refusal: a planted link, or the file's own permissions
+        if (const std::string link = SharedFolderLink(hostPath); !link.empty())
+            throw RunFailure("cannot open " + name + ": the link " + link +
+                             " in a shared folder belongs to another user: not followed");
     if (notRegular) throw RunFailure("cannot read " + name + ": not a regular file");
     throw RunFailure("cannot open " + name + ": " + std::strerror(errno), errno == ENOENT ? hintWhenMissing : "");
 }
@@ -95,15 +96,26 @@ bool ChangedAfter(const struct stat& a, const struct stat& b) {
                                                 : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
+namespace {
+
+// What the symbolic link at path (whose lstat is info) names; "" when it
+// cannot be read.
+std::string LinkText(const std::string& path, const struct stat& info) {
+    std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    link.resize(n > 0 ? size_t(n) : 0);
+    return link;
+}
+
+}  // namespace
+
 std::string WriteTarget(const std::string& path) {
     std::string target = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-        std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
-        if (n < 0) return target;
-        link.resize(size_t(n));
+        const std::string link = LinkText(target, info);
+        if (link.empty()) return target;
         const size_t slash = target.rfind('/');
         target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
     }
@@ -129,10 +141,8 @@ std::string SharedFolderLink(const std::string& path) {
         if (stat(folderPath.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
             info.st_uid != geteuid() && info.st_uid != folder.st_uid)
             return here;
-        std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(here.c_str(), link.data(), link.size());
-        if (n < 0) return "";
-        link.resize(size_t(n));
+        const std::string link = LinkText(here, info);
+        if (link.empty()) return "";
         if (link[0] == '/') done = "";
         rest = "/" + link + rest;
         ++hops;
