@@ -244,4 +244,18 @@ TEST(BulletinFile, ALinkPlantedInASharedFolderIsNotFollowed) {
             << failure.what();
     }
     EXPECT_EQ(ReadFile(dir.File("secret")), "root only");
+
+    // Nor is such a link read as the header: the message names it.
+    ASSERT_EQ(symlink(dir.File("secret").c_str(), dir.File("shared/h.mec").c_str()), 0);
+    ASSERT_EQ(lchown(dir.File("shared/h.mec").c_str(), 65534, 65534), 0);
+    BulletinFile other;
+    try {
+        OpenBulletin(other, dir.File("out.mec"), dir.File("shared/h.mec"));
+        ADD_FAILURE() << "the planted header link was followed";
+    } catch (const RunFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("the link " + dir.File("shared/h.mec") + " in a shared folder"),
+                  std::string::npos)
+            << failure.what();
+    }
+    EXPECT_FALSE(FileExists(dir.File("out.mec")));
 }
