@@ -223,14 +223,12 @@ int CreateLockedPartial(BulletinFile& file) {
 // The replaced file's mode, owner and group, as far as this run may give
 // them; what could not be kept is said in file.ownerNote.
 void KeepOwnership(BulletinFile& file, int fd, const struct stat& old) {
+    const bool kept = KeepOwner(fd, old);
     fchmod(fd, old.st_mode & 07777);
-    if (fchown(fd, old.st_uid, old.st_gid) == 0) return;
-    if (fchown(fd, uid_t(-1), old.st_gid) != 0) {}
     struct stat now {};
-    if (fstat(fd, &now) != 0) return;
+    if (kept || fstat(fd, &now) != 0) return;
     file.ownerNote = "tallowmire: " + file.target + " now belongs to " + OwnerOf(now.st_uid, now.st_gid) +
                      " (it belonged to " + OwnerOf(old.st_uid, old.st_gid) + ")";
-    fchmod(fd, old.st_mode & 07777);  // a change of owner clears set-id bits
 }
 
 void RefuseReadFile(const BulletinFile& file, const std::string& path, const struct stat& read, const char* what) {

@@ -188,6 +188,12 @@ void RemoveTemporaryOnSignal() {
     for (const int sig : kEndingSignals) sigaction(sig, &action, nullptr);
 }
 
+bool KeepOwner(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+    if (fchown(fd, uid_t(-1), old.st_gid) != 0) {}
+    return false;
+}
+
 std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
     if (const std::string link = SharedFolderLink(path); !link.empty())
         return "the link " + link + " in a shared folder belongs to another user: not followed";
@@ -203,8 +209,7 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
     mode_t mode = 0666;
     if (exists) {
         mode = old.st_mode & 07777;
-        // The owner where the run may give it, else at least the group.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {}
+        KeepOwner(fd, old);
     } else {
         const mode_t mask = umask(0);
         umask(mask);

@@ -44,6 +44,12 @@ std::string WriteTarget(const std::string& path);
 // Syncs the folder a name stands in, so that a rename in it lasts.
 void SyncFolderOf(const std::string& path);
 
+// Gives the file open at fd the owner and group old has, as far as this run
+// may (the group at least, where the owner cannot be given). False when
+// they could not both be kept. Set the mode after: a change of owner clears
+// set-id bits.
+bool KeepOwner(int fd, const struct stat& old);
+
 // Writes bytes as the file at path (its links followed): whole under a
 // temporary name beside the target, synced, renamed over it and the folder
 // synced, so that a reader or a power cut sees the old file or the new one.
