@@ -200,11 +200,6 @@ bool ExpandNames(const Options& o, const std::string& extension, std::vector<Inp
     return all;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat x {}, y {};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 // Where an input's output goes: beside it with the extension, or where -o says.
 std::string OutputOf(const Options& o, const Input& input, size_t inputs, const std::string& extension) {
     const std::string beside = WithExtension(input.host, extension);

@@ -381,10 +381,7 @@ int Preview(int argc, char** argv) {
     if (o.trace) return TracePlay(file, o);
     static Console console;
     if (!o.png.empty()) {
-        const std::string png = WriteTarget(ResolveDosPath(o.png));
-        struct stat picture {}, input {};
-        if (stat(png.c_str(), &picture) == 0 && stat(file.hostPath.c_str(), &input) == 0 &&
-            picture.st_dev == input.st_dev && picture.st_ino == input.st_ino) {
+        if (SameFile(ResolveDosPath(o.png), file.hostPath)) {
             std::fprintf(stderr, "tallowmire-preview: cannot write %s: it is the display file itself\n",
                          PrintableText(o.png).c_str());
             return kExitUsage;

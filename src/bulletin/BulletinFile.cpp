@@ -171,8 +171,6 @@ struct ClosedAtEnd {
 
 }  // namespace
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 namespace {
 
 // "nobody:nogroup" (or the numbers where the system has no names).

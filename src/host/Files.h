@@ -31,6 +31,10 @@ std::string NameOfFile(const std::string& role, const std::string& dosPath, cons
 int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
                     const std::string& hintWhenMissing = "");
 
+// Whether two statuses, or two paths (their links followed), are one file.
+bool SameFile(const struct stat& a, const struct stat& b);
+bool SameFile(const std::string& a, const std::string& b);
+
 // Whether path names a folder (its links followed).
 bool IsFolder(const std::string& path);
 
