@@ -336,6 +336,31 @@ void FrontEndShow(Console& console) {
     if (terminal.open) Present(console);
 }
 
+namespace {
+
+enum class Woken { Key, Timeout, Readable };
+
+// Shows the console and sleeps in the kernel until a key is queued, the
+// deadline passes (unless forever) or fd (when not -1) can be read; a
+// resize or the end of a suspend repaints on the way.
+Woken WaitForKey(Console& console, double deadline, bool forever, int fd) {
+    Present(console);
+    for (;;) {
+        if (resized) Repaint(console);  // before a key is taken or dropped for the size
+        if (TakeKey(console)) return Woken::Key;
+        const int wait = PollWait(deadline, forever);
+        if (wait == 0 && !forever && Seconds(Now()) >= deadline) return Woken::Timeout;
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};  // poll passes over fd -1
+        const int ready = poll(fds, 2, wait);
+        if (ready < 0 && errno != EINTR) throw TerminalLost{};
+        if (ready < 0) Repaint(console);  // a signal: a resize, or the end of a suspend
+        if (ready > 0 && fds[0].revents) ReadInput(fds[0].revents);
+        if (ready > 0 && (fds[1].revents & POLLIN)) return Woken::Readable;
+    }
+}
+
+}  // namespace
+
 bool FrontEndFetchKey(Console& console, int timeoutMs) {
     if (!terminal.open) {
         if (timeoutMs < 0) throw TerminalLost{};
@@ -347,19 +372,7 @@ bool FrontEndFetchKey(Console& console, int timeoutMs) {
         if (resized) Repaint(console);
         return TakeKey(console);
     }
-    Present(console);
-    const double deadline = Seconds(Now()) + timeoutMs / 1000.0;
-    for (;;) {
-        if (resized) Repaint(console);  // before a key is taken or dropped for the size
-        if (TakeKey(console)) return true;
-        const int wait = PollWait(deadline, timeoutMs < 0);
-        if (wait == 0 && timeoutMs >= 0 && Seconds(Now()) >= deadline) return false;
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, wait);  // sleeps in the kernel until a key, a resize or a signal
-        if (ready < 0 && errno != EINTR) throw TerminalLost{};
-        if (ready < 0) Repaint(console);  // a signal: a resize, or the end of a suspend
-        if (ready > 0) ReadInput(input.revents);
-    }
+    return WaitForKey(console, Seconds(Now()) + timeoutMs / 1000.0, timeoutMs < 0, -1) == Woken::Key;
 }
 
 void TerminalShowBelow(const std::vector<std::string>& text) { screen.below = text; }
@@ -370,17 +383,7 @@ int TerminalColumns() { return screen.terminalColumns; }
 
 bool TerminalWaitKeyOr(Console& console, int fd) {
     if (!terminal.open) throw TerminalLost{};
-    Present(console);
-    for (;;) {
-        if (resized) Repaint(console);
-        if (TakeKey(console)) return true;
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};
-        const int ready = poll(fds, 2, PollWait(0, true));  // in the kernel until a key, a change or a signal
-        if (ready < 0 && errno != EINTR) throw TerminalLost{};
-        if (ready < 0) Repaint(console);
-        if (ready > 0 && fds[0].revents) ReadInput(fds[0].revents);
-        if (ready > 0 && (fds[1].revents & POLLIN)) return false;
-    }
+    return WaitForKey(console, 0, true, fd) == Woken::Key;
 }
 
 void FrontEndAnimationStep(Console& console) {
