@@ -48,7 +48,7 @@ void CutSauce(std::string& bytes) {
 // A compiled or raw file is read only as far as the player can read it.
 // A source is compiled as far as a display can reach: the furthest a label
 // can point, and the read limit past it.
-constexpr size_t kPlayableOutput = 99999 + kReadLimit;
+constexpr size_t kPlayableOutput = kMeccaLabelOffsetLimit + kReadLimit;
 
 bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "",
           bool wholeSource = false, bool keepSauce = false) {

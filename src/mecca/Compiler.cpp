@@ -17,8 +17,6 @@
 namespace {
 
 constexpr size_t kLabelNameLimit = 63;
-constexpr size_t kLabelLimit = 1000;
-constexpr size_t kForwardLimit = 149;   // forward references one label can hold
 constexpr size_t kIncludeDepthLimit = 64;          // [include]s within [include]s
 constexpr size_t kCompiledLimit = size_t(16) << 20;  // no display file comes near it
 
@@ -75,8 +73,12 @@ struct Compile {
 
 // ---- messages
 
+// A message about a line of one of the files compiled, at its place among the others.
+void AddMessageIn(Compile& c, uint32_t file, int line, bool error, std::string text, size_t order) {
+    c.messages.push_back({order, {c.display.files[file], line, error, std::move(text)}});
+}
 void AddMessage(Compile& c, int line, bool error, std::string text, size_t order) {
-    c.messages.push_back({order, {c.display.files[c.file], line, error, std::move(text)}});
+    AddMessageIn(c, c.file, line, error, std::move(text), order);
 }
 void Warn(Compile& c, int line, std::string text) { AddMessage(c, line, false, std::move(text), c.order++); }
 void Fail(Compile& c, int line, std::string text) { AddMessage(c, line, true, std::move(text), c.order++); }
@@ -218,7 +220,7 @@ void DefineLabel(Compile& c, std::string_view name, int line) {
     const std::string key(name.substr(0, kLabelNameLimit));
     auto found = c.labels.find(key);
     if (found == c.labels.end()) {
-        if (c.labels.size() >= kLabelLimit) {
+        if (c.labels.size() >= kMeccaLabelLimit) {
             Fail(c, line, "Too many symbols defined!");
             return;
         }
@@ -228,15 +230,20 @@ void DefineLabel(Compile& c, std::string_view name, int line) {
     found->second.offset = c.pos;
 }
 
-void CheckOffset(Compile& c, size_t offset, int line, size_t order) {
-    if (offset > 99999) AddMessage(c, line, true, "label offset over 99999 (the file is too long for labels)", order);
+// A label's offset as a jump's five digits; one past 99999 is an error at the jump.
+std::string LabelDigits(Compile& c, size_t offset, uint32_t file, int line, size_t order) {
+    if (offset > kMeccaLabelOffsetLimit)
+        AddMessageIn(c, file, line, true, "label offset over 99999 (the file is too long for labels)", order);
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%05zu", offset);
+    return digits;
 }
 
 void ReferenceLabel(Compile& c, std::string_view name, int line) {
     if (!c.afterGoto) Warn(c, line, "Label reference " + Quoted(name) + " is not preceded by a `goto'.");
     auto found = c.labels.find(std::string(name));
     if (found == c.labels.end()) {
-        if (c.labels.size() >= kLabelLimit) {
+        if (c.labels.size() >= kMeccaLabelLimit) {
             Fail(c, line, "Too many symbols defined!");
             return;
         }
@@ -244,13 +251,10 @@ void ReferenceLabel(Compile& c, std::string_view name, int line) {
     }
     Label& label = found->second;
     if (label.defined) {
-        CheckOffset(c, label.offset, line, c.order++);
-        char digits[24];
-        std::snprintf(digits, sizeof digits, "%05zu", label.offset);
-        Write(c, digits);
+        Write(c, LabelDigits(c, label.offset, c.file, line, c.order++));
         return;
     }
-    if (label.forward.size() >= kForwardLimit) {
+    if (label.forward.size() >= kMeccaForwardLimit) {
         Fail(c, line, "Too many references, label " + Quoted(name));
         return;
     }
@@ -266,19 +270,14 @@ void ResolveLabels(Compile& c) {
         if (!label.defined) {
             if (c.cutShort) continue;  // it may be defined in what was not compiled
             const ForwardReference& first = label.forward.front();
-            c.messages.push_back({first.order, {c.display.files[first.file], first.line, true,
-                                                "Undefined symbol: " + Quoted(name)}});
+            AddMessageIn(c, first.file, first.line, true, "Undefined symbol: " + Quoted(name), first.order);
             continue;
         }
-        char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%05zu", label.offset);
         for (const ForwardReference& ref : label.forward) {
-            if (label.offset > 99999)
-                c.messages.push_back({ref.order, {c.display.files[ref.file], ref.line, true,
-                                                  "label offset over 99999 (the file is too long for labels)"}});
+            const std::string digits = LabelDigits(c, label.offset, ref.file, ref.line, ref.order);
             std::string& bytes = c.display.bytes;
-            if (bytes.size() < ref.at + n) bytes.resize(ref.at + n);
-            bytes.replace(ref.at, n, digits, n);
+            if (bytes.size() < ref.at + digits.size()) bytes.resize(ref.at + digits.size());
+            bytes.replace(ref.at, digits.size(), digits);
         }
     }
 }

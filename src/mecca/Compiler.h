@@ -2,10 +2,18 @@
 // board plays, byte for byte as the Maximus compiler writes it, with its
 // messages tied to the source lines they are about.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The compiler's limits on labels: how many one compile holds, how many
+// references one label may have before it is defined, and the furthest
+// offset a jump's five digits can name.
+constexpr size_t kMeccaLabelLimit = 1000;
+constexpr size_t kMeccaForwardLimit = 149;
+constexpr size_t kMeccaLabelOffsetLimit = 99999;
 
 struct MeccaMessage {
     std::string file;  // the source as named, or an included file as it was opened

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "mecca/Compiler.h"
-#include "mecca/SourceFiles.h"
 #include "mecca/DisplayCodes.h"
 #include "mecca/Scanner.h"
 #include "mecca/SourceWords.h"
 
 namespace {
 
-constexpr size_t kLabelLimit = 1000;     // labels one compile can hold
-constexpr size_t kForwardLimit = 149;    // references to a label before it is defined
 constexpr size_t kLabelDigits = 5;       // a jump's offset, as the compiler writes it
 constexpr int kMaxMends = 200;           // units turned into numeric tokens before giving up on words
 
@@ -124,7 +121,7 @@ void PlaceLabels(Decompile& d) {
         const size_t target = size_t(unit.target);
         const bool known = targets.count(target) > 0;
         const bool isForward = unit.at < target;
-        if ((!known && targets.size() >= kLabelLimit) || (isForward && forward[target] >= kForwardLimit)) {
+        if ((!known && targets.size() >= kMeccaLabelLimit) || (isForward && forward[target] >= kMeccaForwardLimit)) {
             unit.target = -1;
             continue;
         }
