@@ -304,6 +304,18 @@ TEST(DisplayCodes, EveryOperationComesBackFromItsBytes) {
     }
 }
 
+// A label past offset 99999: every jump to it, back or forward, is an error
+// at the jump, and its six digits overwrite the byte after a forward one.
+TEST(MeccaCompiler, ALabelPastTheFiveDigitsIsAnErrorAtEachJump) {
+    std::string text;
+    for (int i = 0; i < 50001; ++i) text += "ab";  // 100,002 bytes, no run to pack
+    const CompiledDisplay display = Compile("[goto far]X\r\n" + text + "[/far]\r\n[goto far]");
+    EXPECT_EQ(Messages(display), "1: error: label offset over 99999 (the file is too long for labels)|"
+                                 "3: error: label offset over 99999 (the file is too long for labels)");
+    EXPECT_EQ(display.bytes.substr(0, 8), "\x0f\x56" "100012");  // the X is overwritten
+    EXPECT_EQ(display.bytes.substr(display.bytes.size() - 8), "\x0f\x56" "100012");
+}
+
 // The preview compiles only what a display can reach: past the limit the
 // rest is left out, with no label error it might have mended.
 TEST(MeccaCompiler, AnOutputLimitLeavesTheRestOut) {
