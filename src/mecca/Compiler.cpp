@@ -133,26 +133,13 @@ void WriteColour(Compile& c, int v) {
     }
 }
 
-// Count bytes 0A, 0D and 1A would read as line ends or an end of file.
-void WriteRunPiece(Compile& c, uint8_t byte, size_t n) {
-    if (n <= 3) {
-        for (size_t i = 0; i < n; ++i) Write(c, byte);
-        return;
-    }
-    if (n == 10 || n == 13 || n == 26) {
-        Write(c, byte);
-        --n;
-    }
-    const char run[] = {char(byte), char(n)};
-    Emit(c, Op::Run, std::string_view(run, 2));
-}
-
-// Runs longer than a count byte holds are cut into pieces of 255.
 void FlushRun(Compile& c) {
     if (c.runLength == 0) return;
-    size_t n = c.runLength;
-    for (; n > 255; n -= 255) WriteRunPiece(c, uint8_t(c.runByte), 255);
-    WriteRunPiece(c, uint8_t(c.runByte), n);
+    if (c.runLength <= 3) {  // the common case, the last byte of a stretch: as it is
+        for (size_t i = 0; i < c.runLength; ++i) Write(c, uint8_t(c.runByte));
+    } else {
+        Write(c, PackedRun(uint8_t(c.runByte), c.runLength));
+    }
     c.runByte = -1;
     c.runLength = 0;
 }
@@ -192,17 +179,9 @@ long long LeadingNumber(std::string_view word, size_t* used = nullptr) {
 // One character and "below", "equal", "file", "line" or "xclude": a
 // privilege test on that level; kNoCode for any other word.
 Op TestForm(std::string_view word) {
-    static constexpr struct {
-        std::string_view test;
-        Op op;
-    } kTests[] = {{"below", Op::LevelAtMost},
-                  {"equal", Op::LevelOrKeyEqual},
-                  {"file", Op::LevelAtLeastElseFile},
-                  {"line", Op::LevelAtLeast},
-                  {"xclude", Op::LevelOrKeyNotEqual}};
     if (word.size() < 5) return kNoCode;
-    for (const auto& t : kTests)
-        if (word.substr(1) == t.test) return t.op;
+    for (const TestFormWord& t : TestFormWords())
+        if (word.substr(1) == t.suffix) return t.op;
     return kNoCode;
 }
 
@@ -651,6 +630,20 @@ CompiledDisplay CompileSource(MeccaRun& run, const MeccaSource& source, SourceLo
 
 bool HasErrors(const CompiledDisplay& display) {
     return std::any_of(display.messages.begin(), display.messages.end(), [](const MeccaMessage& m) { return m.error; });
+}
+
+std::string PackedRun(uint8_t byte, size_t n) {
+    std::string bytes;
+    const auto piece = [&](size_t k) {
+        if (k <= 3) return bytes.append(k, char(byte)), void();
+        if (k == 10 || k == 13 || k == 26) bytes += char(byte), --k;
+        bytes += CodeOf(Op::Run).bytes;
+        bytes += char(byte);
+        bytes += char(k);
+    };
+    for (; n > 255; n -= 255) piece(255);
+    piece(n);
+    return bytes;
 }
 
 LoadedSource InMemory(std::string text) {

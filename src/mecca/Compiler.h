@@ -81,5 +81,11 @@ CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoa
 // The loader that finds nothing: for a source that must reach no file.
 LoadedSource NoFiles(SourceRole role, const std::string& includerHost, std::string_view name);
 
+// What the compiler writes for n equal text bytes in a row: up to three as
+// they are, more as runs (19, the byte, the count) of at most 255; a count of
+// 10, 13 or 26, which the board would read as a line end or an end of file,
+// one shorter after the byte itself.
+std::string PackedRun(uint8_t byte, size_t n);
+
 // "FILE:LINE: error: TEXT", or "FILE: error: TEXT" for a message with no line.
 std::string FormatMessage(const MeccaMessage& message);

@@ -159,27 +159,6 @@ void PutBracket(SourceText& s, std::string_view inner) {
 
 std::string Number(uint8_t b) { return std::to_string(unsigned(b)); }
 
-// What the compiler writes for n equal text bytes in a row: up to three as
-// they are, more as runs of at most 255, a count of 10, 13 or 26 (which the
-// board would read as a line end or an end of file) one shorter after the
-// byte itself.
-std::string Packed(uint8_t byte, size_t n) {
-    std::string bytes;
-    auto piece = [&](size_t k) {
-        if (k <= 3) {
-            bytes.append(k, char(byte));
-            return;
-        }
-        if (k == 10 || k == 13 || k == 26) bytes += char(byte), --k;
-        bytes += '\x19';
-        bytes += char(byte);
-        bytes += char(k);
-    };
-    for (; n > 255; n -= 255) piece(255);
-    piece(n);
-    return bytes;
-}
-
 // count copies of a text byte that stand for fileBytes: joined to the equal
 // bytes before them where the compiler packs the whole as the file has it,
 // else kept apart by an empty bracket.
@@ -189,7 +168,7 @@ void PutEqualBytes(SourceText& s, uint8_t byte, size_t count, std::string_view f
     if (int(byte) == s.runByte) {
         std::string joined = s.runBytes;
         joined += fileBytes;
-        if (s.runLength + count > 255 || Packed(byte, s.runLength + count) != joined) PutBracket(s, "");
+        if (s.runLength + count > 255 || PackedRun(byte, s.runLength + count) != joined) PutBracket(s, "");
     }
     if (int(byte) != s.runByte) s.runByte = byte;
     s.runLength += count;
@@ -251,7 +230,7 @@ bool PutColour(SourceText& s, std::string_view args, bool last) {
 }
 
 bool PutRun(SourceText& s, uint8_t byte, uint8_t count, std::string_view fileBytes) {
-    if (IsTextByte(byte) && Packed(byte, count) == fileBytes) {
+    if (IsTextByte(byte) && PackedRun(byte, count) == fileBytes) {
         if (int(byte) != s.runByte) EndRun(s);
         PutEqualBytes(s, byte, count, fileBytes);
     } else if (IsTextByte(byte)) {
@@ -268,21 +247,17 @@ bool PutRun(SourceText& s, uint8_t byte, uint8_t count, std::string_view fileByt
 bool PutSpecial(SourceText& s, const DisplayCode& code, std::string_view unit) {
     const std::string_view args = unit.substr(code.bytes.size());
     auto at = [&](size_t i) { return uint8_t(args[i]); };
-    const std::string_view bytes = code.bytes;
     const bool levelByte = args.size() == 1 && (IsLowerWordByte(at(0)) || (at(0) >= 'A' && at(0) <= 'Z')) &&
                            !(at(0) >= 'a' && at(0) <= 'z') && at(0) != '/';
-    if (bytes.size() == 2 && bytes[0] == 0x10 && levelByte) {
-        static const std::pair<char, std::string_view> kTests[] = {
-            {'B', "below"}, {'Q', "equal"}, {'F', "file"}, {'L', "line"}, {'X', "xclude"}};
-        for (const auto& [letter, suffix] : kTests) {
-            if (bytes[1] != letter) continue;
+    if (levelByte) {
+        for (const TestFormWord& test : TestFormWords()) {
+            if (code.op != test.op) continue;
             const char level = at(0) >= 'A' && at(0) <= 'Z' ? char(at(0) + 32) : char(at(0));
-            const std::string word = std::string(1, level) + std::string(suffix);
+            const std::string word = std::string(1, level) + std::string(test.suffix);
             if (FindSourceWord(word)) return false;
             PutBracket(s, word);
             return true;
         }
-        return false;
     }
     if (code.op == Op::Iftime && args.size() == 3 && at(0) >= 1 && at(0) <= 6 && at(1) >= 1 && at(2) >= 1) {
         char time[16];

@@ -499,6 +499,15 @@ int MenuCommandNumber(std::string_view name) {
     return found == index.end() ? -1 : found->second;
 }
 
+std::span<const TestFormWord> TestFormWords() {
+    static constexpr TestFormWord kTestForms[] = {{"below", Op::LevelAtMost},
+                                                  {"equal", Op::LevelOrKeyEqual},
+                                                  {"file", Op::LevelAtLeastElseFile},
+                                                  {"line", Op::LevelAtLeast},
+                                                  {"xclude", Op::LevelOrKeyNotEqual}};
+    return kTestForms;
+}
+
 const CompareForm& CompareForms(CompareOp op) { return kCompareForms[op]; }
 
 int CompareAction(std::string_view word) { return NumberOf(kCompareActions, word, -1); }

@@ -60,6 +60,14 @@ int ColourNumber(std::string_view name);
 // The name a colour number (0-15) is written by: "gray" for 7, "darkgray" for 8.
 std::string_view ColourName(int number);
 
+// The privilege tests written as a level's character and a suffix
+// ("nbelow", "sequal", "afile", "dline", "xxclude").
+struct TestFormWord {
+    std::string_view suffix;
+    Op op;
+};
+std::span<const TestFormWord> TestFormWords();
+
 // The number of a menu command name, or -1.
 int MenuCommandNumber(std::string_view name);
 
