@@ -15,6 +15,7 @@
 #include "host/DosPath.h"
 #include "host/Files.h"
 #include "mecca/Compiler.h"
+#include "mecca/FromAnsi.h"
 #include "mecca/SourceFiles.h"
 
 namespace {
@@ -30,18 +31,6 @@ const Ending kEndings[] = {{".gbs", false}, {".bbs", false}, {".ans", true}, {".
 bool IsRegular(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// A raw file ends before a SAUCE record in its last 128 bytes, the comment
-// block it announces, and a Ctrl-Z just before them.
-void CutSauce(std::string& bytes) {
-    if (bytes.size() < 128 || bytes.compare(bytes.size() - 128, 5, "SAUCE") != 0) return;
-    size_t end = bytes.size() - 128;
-    const size_t comments = uint8_t(bytes[bytes.size() - 128 + 104]);
-    if (comments > 0 && end >= 5 + 64 * comments && bytes.compare(end - 5 - 64 * comments, 5, "COMNT") == 0)
-        end -= 5 + 64 * comments;
-    if (end > 0 && bytes[end - 1] == '\x1a') --end;
-    bytes.resize(end);
 }
 
 // A .mec is compiled under the name its messages are to give.
@@ -68,7 +57,7 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
         file.marks = std::move(compiled.marks);
         file.sources = std::move(compiled.files);
     }
-    if (raw && whole && !keepSauce) CutSauce(file.bytes);  // a TTY caller's board shows the record
+    if (raw && whole && !keepSauce) file.bytes.resize(WithoutSauce(file.bytes).size());  // a TTY caller's board shows the record
     return true;
 }
 

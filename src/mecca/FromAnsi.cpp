@@ -272,23 +272,6 @@ void DrawByte(Canvas& c, Reader& in, int byte) {
 
 uint16_t Word16(std::string_view b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 
-// The art without its SAUCE record, its comments and the 1A before them, as
-// the board cuts them; the record's width and iCE flag.
-std::string_view CutSauce(std::string_view bytes, int& width, bool& ice) {
-    width = 0;
-    ice = false;
-    if (bytes.size() < 128 || bytes.substr(bytes.size() - 128, 5) != "SAUCE") return bytes;
-    size_t cut = bytes.size() - 128;
-    const std::string_view record = bytes.substr(cut);
-    if (uint8_t(record[94]) == 1 && uint8_t(record[95]) <= 2) width = Word16(record, 96);
-    ice = record[105] & 1;
-    const size_t comments = uint8_t(record[104]);
-    if (comments && cut >= 5 + 64 * comments && bytes.substr(cut - 5 - 64 * comments, 5) == "COMNT")
-        cut -= 5 + 64 * comments;
-    if (cut > 0 && bytes[cut - 1] == 0x1A) --cut;
-    return bytes.substr(0, cut);
-}
-
 // ---- writing the canvas
 
 struct Colours {
@@ -332,11 +315,26 @@ int BlankTail(const std::array<Cell, kColumns>& cells, int& bg) {
 
 }  // namespace
 
+std::string_view WithoutSauce(std::string_view bytes, int* width, bool* ice) {
+    if (width) *width = 0;
+    if (ice) *ice = false;
+    if (bytes.size() < 128 || bytes.substr(bytes.size() - 128, 5) != "SAUCE") return bytes;
+    size_t cut = bytes.size() - 128;
+    const std::string_view record = bytes.substr(cut);
+    if (width && uint8_t(record[94]) == 1 && uint8_t(record[95]) <= 2) *width = Word16(record, 96);
+    if (ice) *ice = record[105] & 1;
+    const size_t comments = uint8_t(record[104]);
+    if (comments && cut >= 5 + 64 * comments && bytes.substr(cut - 5 - 64 * comments, 5) == "COMNT")
+        cut -= 5 + 64 * comments;
+    if (cut > 0 && bytes[cut - 1] == 0x1A) --cut;
+    return bytes.substr(0, cut);
+}
+
 ConvertedArt ConvertAnsi(const std::string& file) {
     ConvertedArt result;
     int width = 0;
     bool ice = false;
-    const std::string_view art = CutSauce(file, width, ice);
+    const std::string_view art = WithoutSauce(file, &width, &ice);
     if (width > kColumns)
         result.warnings.push_back("the art is " + std::to_string(width) +
                                   " columns wide (its SAUCE record): converted at 80, as the caller's screen shows it");
