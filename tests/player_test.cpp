@@ -84,6 +84,8 @@ TEST(Player, EachCodeAsTheBoardShowsIt) {
         {"[timeoff] is an hour on", "[timeoff]", 1, 1, "14:45:07 Tue Dec 22 2026", 7, 0, 0, 0},
         {"[usercall], [remain], [sys_name]", "[usercall] [remain] [sys_name]", 1, 1, "7th 60 The Tallowmire Board", 7, 0, 0, 0},
         {"[priv_level] of the caller", "[priv_abbrev] [priv_level]", 1, 1, "Normal 30", 7, 0, 0, 0},
+        {"[priv_up] one class up", "[priv_up][priv_abbrev]", 1, 1, "Worthy", 7, 0, 0, 0},
+        {"[priv_down] held at the lowest class", "[priv_down][priv_down][priv_down][priv_down][priv_abbrev]", 1, 1, "Twit", 7, 0, 0, 0},
         {"a failed test skips the rest of the line", "[eq sysop]only sysop\r\nall", 1, 1, "all", 7, 0, 0, 0},
         {"a passed test shows it", "[ge normal]normal\r\nall", 1, 1, "normal", 7, 0, 0, 0},
         {"[below] is strictly below", "[below normal]below\r\nall", 1, 1, "all", 7, 0, 0, 0},

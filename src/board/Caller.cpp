@@ -106,6 +106,13 @@ char PrivilegeLetter(const std::string& name) {
     return 0;
 }
 
+char NeighbourClass(char letter, int step) {
+    const Class* c = ClassOf(letter);
+    if (!c) return letter;
+    const long at = std::clamp<long>(long(c - kClasses) + step, 0, long(std::size(kClasses)) - 1);
+    return kClasses[at].letter;
+}
+
 long PrivilegeLevel(char letter) {
     const Class* c = ClassOf(letter);
     return c ? c->level : 65535;

@@ -30,6 +30,9 @@ bool IsCallerKey(char c);
 char PrivilegeLetter(const std::string& name);
 // The level of a class letter (T 0 ... S 100); any other letter is 65535.
 long PrivilegeLevel(char letter);
+// The class step places above (1) or below (-1) the class of letter, held at
+// the lowest and the highest; letter itself when it names no class.
+char NeighbourClass(char letter, int step);
 // The class's name as the board shows it ("Normal", "AsstSysop").
 std::string PrivilegeName(char letter);
 

@@ -198,13 +198,7 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
         break;
     }
     case Op::PrivUp:
-    case Op::PrivDown: {
-        static const std::string order = "TDLNWPFECASH";
-        const size_t at = order.find(b.caller.privilege);
-        if (at != std::string::npos)
-            b.caller.privilege = order[code.op == Op::PrivUp ? std::min(at + 1, order.size() - 1) : (at ? at - 1 : 0)];
-        break;
-    }
+    case Op::PrivDown: b.caller.privilege = NeighbourClass(b.caller.privilege, code.op == Op::PrivUp ? 1 : -1); break;
     case Op::KeyToggle: {
         const char key = bytes.back();
         if (KeyOn(b, key)) b.caller.keys.erase(b.caller.keys.find(key), 1);
