@@ -81,18 +81,28 @@ struct Options {
 };
 
 
+// The preview's notes, one line each on standard error.
+void SayNotes(const PlayResult& shown) {
+    for (const std::string& note : shown.notes)
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+}
+
+int CannotWriteOutput() {
+    std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
+    return kExitProblem;
+}
+
+// The keys that leave the preview wherever they are read as keys.
+bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || key == "\x03"; }
+
 // What the compiler says of a source, on standard output; the notes of the
 // display on standard error. Returns the exit status: any message at all is
 // one too many for a file the sysop wants clean.
 int Report(const DisplayFile& file, const PlayResult& shown) {
-    for (const std::string& note : shown.notes)
-        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+    SayNotes(shown);
     std::string messages;
     for (const MeccaMessage& m : file.messages) messages += FormatMessage(m) + "\n";
-    if (!WriteAll(STDOUT_FILENO, messages.data(), messages.size())) {
-        std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
-        return kExitProblem;
-    }
+    if (!WriteAll(STDOUT_FILENO, messages.data(), messages.size())) return CannotWriteOutput();
     return file.messages.empty() ? 0 : kExitProblem;
 }
 
@@ -198,8 +208,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
 // What the notes and the compiler say, on standard error, when standard
 // output carries something else; the exit status as Report gives it.
 int SayOnStandardError(const DisplayFile& file, const PlayResult& shown) {
-    for (const std::string& note : shown.notes)
-        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+    SayNotes(shown);
     for (const MeccaMessage& m : file.messages) std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
     return file.messages.empty() ? 0 : kExitProblem;
 }
@@ -217,10 +226,7 @@ int IntoPipe(const DisplayFile& file, Options& o) {
                                   "(a window title, the clipboard)");
             break;
         }
-    if (!WriteAll(STDOUT_FILENO, shown.sent.data(), shown.sent.size())) {
-        std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
-        return kExitProblem;
-    }
+    if (!WriteAll(STDOUT_FILENO, shown.sent.data(), shown.sent.size())) return CannotWriteOutput();
     return SayOnStandardError(file, shown);
 }
 
@@ -230,10 +236,7 @@ int TracePlay(const DisplayFile& file, Options& o) {
     static Console console;
     o.board.trace = stdout;
     const PlayResult shown = PlayDisplay(console, file, o.board);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tallowmire-preview: cannot write to standard output: %s\n", std::strerror(errno));
-        return kExitProblem;
-    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return CannotWriteOutput();
     return SayOnStandardError(file, shown);
 }
 
@@ -247,7 +250,7 @@ bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) 
     for (const std::string& line : WrapAtWords(words, 78)) PrintAt(console, row++, 2, 15, line);
     FrontEndShow(console);
     const std::string key = WaitKeyFor(console, 4000);
-    return key != "q" && key != "Q" && key != "\x03";
+    return !LeavesPreview(key);
 }
 
 // A .bbs older than the .mec beside it was compiled from an older source:
@@ -314,7 +317,7 @@ int Watch(Options& o) {
                 inotify_add_watch(changes, FolderOf(included).c_str(), events);
             if (!loaded) {
                 lines.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
-            } else if (std::any_of(file.messages.begin(), file.messages.end(), [](const MeccaMessage& m) { return m.error; })) {
+            } else if (HasErrors(file.messages)) {
                 for (const MeccaMessage& m : file.messages) lines.push_back(FormatMessage(m));  // the last good screen stays
             } else {
                 Console played;
@@ -333,7 +336,7 @@ int Watch(Options& o) {
             for (bool changed = false; !changed && !leave;) {
                 if (TerminalWaitKeyOr(console, changes)) {
                     const std::string key = ReadKey(console);
-                    leave = key == "q" || key == "Q" || key == "\x03";
+                    leave = LeavesPreview(key);
                     continue;
                 }
                 char buffer[4096];

@@ -628,9 +628,11 @@ CompiledDisplay CompileSource(MeccaRun& run, const MeccaSource& source, SourceLo
 
 }  // namespace
 
-bool HasErrors(const CompiledDisplay& display) {
-    return std::any_of(display.messages.begin(), display.messages.end(), [](const MeccaMessage& m) { return m.error; });
+bool HasErrors(const std::vector<MeccaMessage>& messages) {
+    return std::any_of(messages.begin(), messages.end(), [](const MeccaMessage& m) { return m.error; });
 }
+
+bool HasErrors(const CompiledDisplay& display) { return HasErrors(display.messages); }
 
 std::string PackedRun(uint8_t byte, size_t n) {
     std::string bytes;

@@ -36,6 +36,7 @@ struct CompiledDisplay {
     std::vector<std::string> read;       // the host paths [include] and [copy] looked at
 };
 
+bool HasErrors(const std::vector<MeccaMessage>& messages);
 bool HasErrors(const CompiledDisplay& display);
 
 // What carries over from one source file to the next in one run of the
