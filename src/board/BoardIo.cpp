@@ -1,9 +1,7 @@
 #include "board/BoardIo.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "console/FrontEnd.h"
 #include "host/DosPath.h"
 
 namespace board {
@@ -16,11 +14,5 @@ time_t FileChangedAt(const std::string& folder, const std::string& name) {
 
 time_t ClockNow() { return time(nullptr); }
 
-std::string TypedKey(Console& console) { return WaitKey(console); }
-
-void ShowAndPause(Console& console) {
-    FrontEndShow(console);
-    usleep(500000);
-}
 
 }  // namespace board

@@ -17,6 +17,8 @@ namespace board {
 time_t FileChangedAt(const std::string& folder, const std::string& name);
 // The clock, for a caller whose moment was not given.
 time_t ClockNow();
+// The console's part, a link-time seam: BoardConsole (the front-end's keys
+// and a pause) or BoardKeyless (neither), as the program needs.
 // A key typed at the console, blocking until there is one: its text.
 std::string TypedKey(Console& console);
 // [pause]: the screen shown as it is, for half a second.

@@ -69,14 +69,6 @@ void NewLine(Console& console) {
     console.column = 1;
 }
 
-Cell& CellAt(Console& console, int row, int column) {
-    return console.cells[(row - 1) * kColumns + (column - 1)];
-}
-
-const Cell& CellAt(const Console& console, int row, int column) {
-    return console.cells[(row - 1) * kColumns + (column - 1)];
-}
-
 uint8_t& PixelAt(Console& console, int x, int y) { return console.pixels[y * kPixelWidth + x]; }
 
 void EnterTextScreen(Console& console) {

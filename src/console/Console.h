@@ -48,8 +48,15 @@ struct Console {
     size_t clockNext = 0;
 };
 
-Cell& CellAt(Console& console, int row, int column);
-const Cell& CellAt(const Console& console, int row, int column);
+// The cell at row and column, both from 1. Inline, so that a program that
+// only reads and writes cells (the board's player) needs nothing else of the
+// console.
+inline Cell& CellAt(Console& console, int row, int column) {
+    return console.cells[size_t((row - 1) * kColumns + (column - 1))];
+}
+inline const Cell& CellAt(const Console& console, int row, int column) {
+    return console.cells[size_t((row - 1) * kColumns + (column - 1))];
+}
 uint8_t& PixelAt(Console& console, int x, int y);
 
 void EnterTextScreen(Console& console);
