@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mecca/Compiler.h"
-#include "mecca/FromAnsi.h"
+#include "convert/FromAnsi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ConvertedArt art = ConvertAnsi(std::string(reinterpret_cast<const char*>(data), size));

@@ -7,7 +7,7 @@
 #include "board/DisplayFiles.h"
 #include "board/Player.h"
 #include "mecca/Compiler.h"
-#include "mecca/FromAnsi.h"
+#include "convert/FromAnsi.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,7 +118,10 @@ TEST(FromAnsi, RandomArtShowsAsTheRawFileShows) {
     const char* pieces[] = {"\x1b[0m", "\x1b[1m", "\x1b[5m", "\x1b[31m", "\x1b[44m", "\x1b[1;33;42m", "\x1b[2J", "\x1b[K",
                             "\x1b[3C", "\x1b[B", "\x1b[10D", "\r\n", "\r", "\n", "\t", "text", "[",
                             "\xdb\xdb\xdb\xdb\xdb", "  ", "\xc4", "\x1b[0J", "\x1b[1K", "\x08", "\x1b[22m",
-                            "\x1b[2K", "\x0c"};
+                            "\x1b[2K", "\x0c",
+                            // bytes the board's output stage reads itself: DEL, AVATAR codes, runs, VT, ^A
+                            "\x7f", "\x16\x01\x1e", "\x16\x07", "\x16\x0c\x1e\x02\x05", "\x19x\x05", "\x0b",
+                            "\x01"};
     for (int n = 0; n < 1000; ++n) {
         std::string art;
         for (int i = int(random() % 60); i > 0; --i) art += pieces[random() % std::size(pieces)];

@@ -21,7 +21,7 @@
 #include "mecca/Compiler.h"
 #include "mecca/SourceFiles.h"
 #include "mecca/Decompiler.h"
-#include "mecca/FromAnsi.h"
+#include "convert/FromAnsi.h"
 #include "mecca/Listing.h"
 
 namespace {

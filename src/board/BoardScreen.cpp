@@ -12,6 +12,13 @@ Cell Blank(const BoardScreen& s) { return Cell{' ', uint8_t(s.fg), uint8_t(s.bg)
 
 void ScrollUp(BoardScreen& s) {
     auto& cells = s.console.cells;
+    if (ScreenHistory* h = s.history) {
+        ScreenHistory::Row gone{{}, h->leftByWrap[0]};
+        std::copy(cells.begin(), cells.begin() + kColumns, gone.cells.begin());
+        h->scrolledOff.push_back(gone);
+        std::copy(h->leftByWrap.begin() + 1, h->leftByWrap.end(), h->leftByWrap.begin());
+        h->leftByWrap.back() = false;
+    }
     std::copy(cells.begin() + kColumns, cells.end(), cells.begin());
     std::fill(cells.end() - kColumns, cells.end(), Blank(s));
 }
@@ -29,6 +36,7 @@ void CarriageReturn(BoardScreen& s) {
 
 void Put(BoardScreen& s, unsigned char ch) {
     if (s.wrapPending) {
+        if (s.history) s.history->leftByWrap[size_t(s.row - 1)] = true;
         CarriageReturn(s);
         LineFeed(s);
     }
@@ -53,7 +61,11 @@ void MoveTo(BoardScreen& s, int row, int column) {
 void Control(BoardScreen& s, unsigned char byte) {
     switch (byte) {
     case '\r': CarriageReturn(s); break;
-    case '\n': case 0x0B: case 0x0C: LineFeed(s); break;
+    case '\n':
+        if (s.history) s.history->leftByWrap[size_t(s.row - 1)] = false;  // a line end, not the wrap, left it
+        LineFeed(s);
+        break;
+    case 0x0B: case 0x0C: LineFeed(s); break;
     case '\b':
         s.wrapPending = false;
         if (s.column > 1) --s.column;
@@ -119,6 +131,7 @@ void Sequence(BoardScreen& s, unsigned char final) {
         } else if (first == 2) {
             for (int row = 1; row <= kRows; ++row) Erase(s, row, 1, kColumns);
             MoveTo(s, 1, 1);  // as ANSI.SYS does
+            if (s.history) *s.history = ScreenHistory{{}, {}, true};  // a new picture
         }
         break;
     case 'K':

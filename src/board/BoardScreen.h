@@ -3,9 +3,26 @@
 // the PNG writer show it as they show any console. It takes the bytes the
 // board sends, escape sequences included, as such a terminal reads them.
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
+
+// What a reader of the whole picture keeps of the screen beyond its cells
+// (the ANSI converter, for art taller than the screen): the rows that
+// scrolled off the top, oldest first, each with whether the column-80 wrap
+// left it; the same for the screen's rows; and whether the whole screen was
+// erased, which also drops the rows above it.
+struct ScreenHistory {
+    struct Row {
+        std::array<Cell, kColumns> cells;
+        bool leftByWrap;
+    };
+    std::vector<Row> scrolledOff;
+    std::array<bool, kRows> leftByWrap{};
+    bool cleared = false;
+};
 
 struct BoardScreen {
     explicit BoardScreen(Console& console) : console(console) {}
@@ -18,6 +35,7 @@ struct BoardScreen {
     // The escape sequence being read.
     enum class Parse { Text, Escape, Sequence } parse = Parse::Text;
     std::string parameters;
+    ScreenHistory* history = nullptr;  // kept only where a reader asks for it
 };
 
 // One byte as the terminal takes it.

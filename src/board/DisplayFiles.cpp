@@ -15,11 +15,11 @@
 #include "host/DosPath.h"
 #include "host/Files.h"
 #include "mecca/Compiler.h"
-#include "mecca/FromAnsi.h"
 #include "mecca/SourceFiles.h"
 
 namespace {
 
+uint16_t Word16(std::string_view b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 struct Ending {
     const char* text;
     bool raw;
@@ -62,6 +62,21 @@ bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, co
 }
 
 }  // namespace
+
+std::string_view WithoutSauce(std::string_view bytes, int* width, bool* ice) {
+    if (width) *width = 0;
+    if (ice) *ice = false;
+    if (bytes.size() < 128 || bytes.substr(bytes.size() - 128, 5) != "SAUCE") return bytes;
+    size_t cut = bytes.size() - 128;
+    const std::string_view record = bytes.substr(cut);
+    if (width && uint8_t(record[94]) == 1 && uint8_t(record[95]) <= 2) *width = Word16(record, 96);
+    if (ice) *ice = record[105] & 1;
+    const size_t comments = uint8_t(record[104]);
+    if (comments && cut >= 5 + 64 * comments && bytes.substr(cut - 5 - 64 * comments, 5) == "COMNT")
+        cut -= 5 + 64 * comments;
+    if (cut > 0 && bytes[cut - 1] == 0x1A) --cut;
+    return bytes.substr(0, cut);
+}
 
 DisplayFile DisplayBytes(const std::string& name, std::string bytes, bool raw) {
     DisplayFile file;

@@ -3,6 +3,7 @@
 // source compiled in memory.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mecca/Compiler.h"
@@ -18,6 +19,12 @@ struct DisplayFile {
     std::vector<SourceMark> marks;
     std::vector<std::string> sources;  // the names the marks refer to
 };
+
+// What the board plays of a raw file: the bytes before a SAUCE record in its
+// last 128 bytes, the comment block it announces, and a Ctrl-Z just before
+// them. width and ice, when given, get the record's character width (0 for
+// none) and its iCE colour flag.
+std::string_view WithoutSauce(std::string_view bytes, int* width = nullptr, bool* ice = nullptr);
 
 // Bytes held in memory as a display file of that name (also its host path).
 DisplayFile DisplayBytes(const std::string& name, std::string bytes, bool raw = false);

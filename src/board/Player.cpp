@@ -435,7 +435,9 @@ PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOp
     Board b(console, options);
     if (b.caller.now == 0) b.caller.now = ClockNow();
     BoardReset(b.screen);
+    b.screen.history = options.history;
     DisplayState st;
+    st.moreOn = options.morePrompts;
     PlayDisplayOf(b, st, first);
     FlushPipeCode(b);
     BoardSync(b.screen);

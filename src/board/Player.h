@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardScreen.h"
 #include "board/Caller.h"
 #include "board/DisplayFiles.h"
 #include "console/Console.h"
@@ -32,6 +33,8 @@ struct BoardOptions {
     // Where to print each code as it plays (offset, bytes, meaning, source
     // line, and where the caller's cursor and the More count are after it).
     std::FILE* trace = nullptr;
+    bool morePrompts = true;  // false: no More prompt at all (a reader of the whole picture)
+    ScreenHistory* history = nullptr;  // where to keep what scrolls off the screen, when asked
 };
 
 // Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or

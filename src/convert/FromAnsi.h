@@ -5,7 +5,6 @@
 // screen), then the canvas is written row by row with colour words.
 #pragma once
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct ConvertedArt {
@@ -14,9 +13,3 @@ struct ConvertedArt {
 };
 
 ConvertedArt ConvertAnsi(const std::string& bytes);
-
-// What the board plays of a raw file: the bytes before a SAUCE record in its
-// last 128 bytes, the comment block it announces, and a Ctrl-Z just before
-// them. width and ice, when given, get the record's character width (0 for
-// none) and its iCE colour flag.
-std::string_view WithoutSauce(std::string_view bytes, int* width = nullptr, bool* ice = nullptr);
