@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kScreenRows = 25;
-
 struct ArtCell {
     uint8_t glyph = ' ';
     uint8_t fg = 7, bg = 0;
@@ -60,9 +58,9 @@ Canvas Draw(const std::string& art) {
         c.leftByWrap.push_back(gone.leftByWrap);
     }
     c.top = int(c.rows.size());
-    for (int r = 1; r <= kScreenRows; ++r) {
+    for (int r = 1; r <= kRows; ++r) {
         std::array<::Cell, kColumns> cells;
-        for (int col = 1; col <= kColumns; ++col) cells[size_t(col - 1)] = CellAt(console, r, col);
+        std::copy_n(&CellAt(console, r, 1), kColumns, cells.begin());
         c.rows.push_back(CanvasRow(cells));
         c.leftByWrap.push_back(history.leftByWrap[size_t(r - 1)]);
     }
@@ -153,8 +151,8 @@ ConvertedArt ConvertAnsi(const std::string& file) {
     // Art of one screen whose last rows are blanks of one colour (an erase in
     // a colour): [cleos] from where they begin, which counts no lines.
     int cleosRow = -1, cleosColumn = 0, cleosBg = 0;
-    if (c.rows.size() >= size_t(kScreenRows) && last == kScreenRows - 1 && c.top == 0) {
-        int r = kScreenRows - 1, bg = 0;
+    if (c.rows.size() >= size_t(kRows) && last == kRows - 1 && c.top == 0) {
+        int r = kRows - 1, bg = 0;
         int start = BlankTail(c.rows[size_t(r)], bg);
         if (start == 0 && bg != 0) {
             while (r > 0 && BlankTail(c.rows[size_t(r - 1)], cleosBg) == 0 && cleosBg == bg) --r;
@@ -197,7 +195,7 @@ ConvertedArt ConvertAnsi(const std::string& file) {
         const int lineEnds = r < last ? 1 : std::max(0, c.row - last);
         // A line end from the screen's last row scrolls, and the row it brings
         // in takes the current background: black, as the art's own would be.
-        if (lineEnds > 0 && now.bg != 0 && r + lineEnds >= kScreenRows) SetColours(out, now, {now.fg, 0, false});
+        if (lineEnds > 0 && now.bg != 0 && r + lineEnds >= kRows) SetColours(out, now, {now.fg, 0, false});
         for (int i = 0; i < lineEnds; ++i) out += "\r\n";
     }
     return result;
