@@ -22,14 +22,30 @@ std::string RandomSource(std::mt19937& random) {
                                "quit", "skip", "L1", "p", ",s", "|", "x.mec", "/", "goodbye"};
     const char* texts[] = {"Hello ", "----", "\xc4\xc4\xc4\xc4\xc4", "[[", "]", "\t", "a\x1a" "b", "  ", "1234567890",
                            "\x1b[[1;33m", "misc\\x ", "AAAAAAAAAAAAA"};
+    // Shapes the board's own code reads in ways of its own: control bytes in
+    // brackets, VT and FF before numbers, patterns and runs of every count,
+    // codes whose argument is empty.
+    const char* edges[] = {"[yel\x01low]", "[\x0b]", "[cls\x0c]", "[textsize \x0b5]", "[textsize \x0c9 \x0b7]",
+                           "[iftime eq 2:\x0b6]", "[menu_cmd \x0b7]", "[link]\r\n", "[display] ", "[goto]",
+                           "[filenew] zz", "[acs -]", "[setpriv q]", "[xpirein]32768 ", "[log][25]", "[27][yellow]",
+                           "[9below]", "[0equal]"};
     const auto pick = [&](auto& table) { return table[random() % std::size(table)]; };
+    const auto pattern = [&] {
+        const unsigned length = random() % 40;
+        std::string text = "[repeatseq][" + std::to_string(length) + "]";
+        for (unsigned i = 0; i < length; ++i) text += random() % 4 ? std::string(1, char('a' + random() % 26)) : "[" + std::to_string(random() % 32) + "]";
+        return text + "[" + std::to_string(random() % 256) + "]";
+    };
     std::string source;
     const int lines = 1 + int(random() % 8);
     for (int line = 0; line < lines; ++line) {
         const int pieces = int(random() % 6);
         for (int i = 0; i < pieces; ++i) {
-            switch (random() % 6) {
+            switch (random() % 9) {
             case 0: source += pick(texts); break;
+            case 6: source += pick(edges); break;
+            case 7: source += pattern(); break;
+            case 8: source += "[repeat]" + std::string(1, char(random() % 2 ? 'x' : random() % 32)) + "[" + std::to_string(random() % 256) + "]"; break;
             case 1: source += "[" + std::to_string(random() % 300) + "]"; break;
             case 2: source += random() % 2 ? "[goto L" + std::to_string(random() % 3) + "]"
                                            : "[/L" + std::to_string(random() % 3) + "]";

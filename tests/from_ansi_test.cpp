@@ -77,6 +77,12 @@ TEST(FromAnsi, ArtShowsAsTheRawFileShows) {
         {"tabs, a BS and bare LFs", "a\tb\tc\x08X\ndone\n"},
         {"a form feed clears in cyan", "old text\x0cnew"},
         {"erase to the end of the line", "\x1b[41mabc\x1b[K\x1b[0m\r\nnext"},
+        // A blank at column 81 wraps onto the next row, which then ends.
+        {"a blank wrapped past column 80, then CR LF", "\x1b[1;80HA \r\nX"},
+        {"80 letters and a blank", std::string(80, 'A') + " \r\nX"},
+        {"two blanks after 79 letters", std::string(79, 'A') + "  \r\nX"},
+        {"a wrapped blank in a colour", "\x1b[1;80HA\x1b[44m \x1b[0m\r\nX"},
+        {"a wrapped blank, then a cursor move down", "\x1b[1;80HA \x1b[BX"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +127,9 @@ TEST(FromAnsi, RandomArtShowsAsTheRawFileShows) {
                             "\x1b[2K", "\x0c",
                             // bytes the board's output stage reads itself: DEL, AVATAR codes, runs, VT, ^A
                             "\x7f", "\x16\x01\x1e", "\x16\x07", "\x16\x0c\x1e\x02\x05", "\x19x\x05", "\x0b",
-                            "\x01"};
+                            "\x01",
+                            // blanks at the wrap column
+                            "\x1b[1;80HA ", "\x1b[12;79H  ", "\x1b[40m "};
     for (int n = 0; n < 1000; ++n) {
         std::string art;
         for (int i = int(random() % 60); i > 0; --i) art += pieces[random() % std::size(pieces)];

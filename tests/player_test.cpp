@@ -393,6 +393,22 @@ TEST(Player, LinksAndChains) {
     EXPECT_EQ(Row(deep.console, 1), "01234567");
 }
 
+// A name found only by ignoring letter case is shown, as the board on DOS
+// and OS/2 shows it, with one note: the board on Linux would not find it.
+TEST(Player, NamesFoundOnlyByFoldingCase) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("misc"));
+    WriteFile(dir.File("misc/bul_hdr.bbs"), "HDR");
+    const Played folded = Play("[link]Misc\\Bul_Hdr\r\n[link]Misc\\Bul_Hdr\r\n", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(folded.console, 1), "HDRHDR");
+    ASSERT_EQ(folded.result.notes.size(), 1u) << Joined(folded.result.notes);
+    EXPECT_NE(folded.result.notes[0].find("misc/bul_hdr.bbs"), std::string::npos);
+    EXPECT_NE(folded.result.notes[0].find("case-sensitive"), std::string::npos);
+    const Played exact = Play("[link]misc\\bul_hdr\r\n", {}, dir.File("t.mec"));
+    EXPECT_EQ(Row(exact.console, 1), "HDR");
+    EXPECT_TRUE(exact.result.notes.empty()) << Joined(exact.result.notes);
+}
+
 // A compiled .bbs given as it is, and an on-exit file after [quit].
 TEST(Player, ACompiledFileAndItsOnExitFile) {
     TempDir dir;
@@ -444,4 +460,56 @@ TEST(Player, LoopsEnd) {
     EXPECT_NE(Joined(top.result.notes).find("500000 bytes read"), std::string::npos);
     const Played jumps = Play("[/a]y[goto a]");
     EXPECT_NE(Joined(jumps.result.notes).find("bytes read"), std::string::npos);
+}
+
+// The smallest cases where the board's own code decides: each row a source,
+// the rows it shows (from row 1) and the colour of the first cell.
+TEST(Player, EdgeCasesReadFromTheBoardsCode) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::vector<std::string> rows;
+        int fg;
+    } cases[] = {
+        {"[acs -]: an empty level after the '-' is level 0", "[acs -]x\r\nlast", {"x", "last"}, 7},
+        {"[xpirein] with a word that is no number passes", "[xpirein]x shown\r\nlast", {"shown", "last"}, 7},
+        {"[xpirein] 65536 is 0 and passes", "[xpirein]65536 shown\r\nlast", {"shown", "last"}, 7},
+        {"[xpirein] 32768 wraps negative and fails", "[xpirein]32768 hidden\r\nlast", {"last"}, 7},
+        {"[setpriv] with a letter of no class keeps the level", "[setpriv q][ge extra]t\r\nlast", {"last"}, 7},
+        {"an ESC sends the code after it raw", "[27][yellow]M", {"\x8eM"}, 7},
+        {"[filenew] with an empty name skips its line", "[filenew] zz\r\nlast", {"last"}, 7},
+        {"an AVATAR run of an even count pairs its bytes", "[repeat][22][2]vw", {"vw"}, 7},
+        {"a line argument ends at a run's count of 0A", "[log][25]\r\nlast", {"last"}, 7},
+        {"[9below]: 9 is no key, only the level is tested", "a[9below]K\r\nlast", {"aK", "last"}, 7},
+        {"[0below] likewise", "[0below]K\r\nlast", {"K", "last"}, 7},
+        {"[0equal] compares the level with 65535", "[0equal]K\r\nlast", {"last"}, 7},
+        {"[goto] with no label digits goes on after its word", "A[goto]\r\nlast", {"Alast"}, 7},
+        {"[repeatseq] over 24: the 25th byte is the count, the rest raw",
+         "[repeatseq][26]abcdefghijklmnopqrstuvwx[1][sysop_name]Z", {"abcdefghijklmnopqrstuvwxZ"}, 7},
+        {"a run's count of 16 inside a pattern is a count", "[repeatseq][4][25]\xdb[22][[[2]",
+         {std::string(22, '\xdb') + "[" + std::string(22, '\xdb') + "["}, 7},
+        {"[msg_carea] and [msg_sarea] are two wide", "[msg_carea]|[msg_sarea]|", {" 1| 1|"}, 7},
+        {"[timeoff] ends in a line end", "[timeoff]x", {"14:45:07 Tue Dec 22 2026", "x"}, 7},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const Played p = Play(t.source);
+        for (size_t i = 0; i < t.rows.size(); ++i) EXPECT_EQ(Row(p.console, int(i) + 1), t.rows[i]) << "row " << i + 1;
+        EXPECT_EQ(Row(p.console, int(t.rows.size()) + 1), "");
+        EXPECT_EQ(CellAt(p.console, 1, 1).fg, t.fg);
+    }
+}
+
+// A cursor move that takes the board's line count to 0 or below prompts
+// More at once, each time.
+TEST(Player, MoreCountAtZeroPromptsAtOnce) {
+    BoardOptions options;
+    options.keepSent = true;
+    const Played p = Play("[locate 1 1][up][up]X\r\nY", options);
+    size_t prompts = 0;
+    for (size_t at = p.result.sent.find("More ["); at != std::string::npos; at = p.result.sent.find("More [", at + 1))
+        ++prompts;
+    EXPECT_EQ(prompts, 2u);
+    EXPECT_EQ(Row(p.console, 1), "X");
+    EXPECT_EQ(Row(p.console, 2), "Y");
 }

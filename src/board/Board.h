@@ -39,6 +39,7 @@ struct TraceUnit {
     size_t start = 0, end = 0;
     bool text = false;
     std::string after;  // where the cursor and the More count are after it
+    std::string meaning;  // in place of the code's own, where the board did otherwise
 };
 
 struct FileRun {
@@ -88,6 +89,7 @@ struct Board {
     const DisplayFile* playing = nullptr;  // ... and the code being played in it, for the
     size_t codeAt = 0;                     // source line notes name
     TraceUnit traced;
+    std::string tracedMeaning;  // what the unit being played did, where not what its code says
     const DisplayFile* tracedFile = nullptr;  // the file of the last line printed
     std::map<std::string, time_t> fileTests;  // folder NUL name -> changed, or -1 for missing
 };
@@ -128,6 +130,9 @@ void ClearScreen(Board& b);
 void SendByte(Board& b, uint8_t byte);
 // The same, where AVATAR codes and runs are not read (an output-stage run's copies).
 void SendPlain(Board& b, uint8_t byte);
+// Bytes the output stage needs for the AVATAR code or run p begins (0 while
+// that is not known yet).
+size_t PendingLength(const std::string& p);
 // An AVATAR code: c is the byte after 16; its arguments come from the file
 // (a TTY caller gets no sequence: only the board's counters move).
 void PlayAvatar(Board& b, FileRun& r, int c, int depth = 0);

@@ -159,6 +159,10 @@ void BoardReceive(BoardScreen& s, unsigned char byte) {
         s.parse = P::Escape;
         return;
     }
+    if (s.parse == P::Escape && byte != '[') {  // ESC and the byte after it, a C0 byte too, are dropped
+        s.parse = P::Text;
+        return;
+    }
     if (byte < 0x20) {  // acts at once, inside a sequence too, which goes on
         Control(s, byte);
         return;

@@ -32,9 +32,16 @@ const Class* ClassOf(char letter) {
     return nullptr;
 }
 
-// A level in an access string: a number, a class name or alias; 65535 for anything else.
+// A level in an access string: a number as C reads one (the digits after an
+// optional '-', none giving 0, so "-" is level 0) taken mod 65536, a class
+// name or alias; 65535 for anything else.
 long LevelOf(const std::string& word) {
-    if (!word.empty() && std::isdigit(uint8_t(word[0]))) return std::atol(word.c_str());
+    if (!word.empty() && (std::isdigit(uint8_t(word[0])) || word[0] == '-')) {
+        long value = 0;
+        for (size_t i = word[0] == '-'; i < word.size() && std::isdigit(uint8_t(word[i])); ++i)
+            value = (value * 10 + (word[i] - '0')) % 65536;
+        return word[0] == '-' ? (65536 - value) % 65536 : value;
+    }
     for (const Class& c : kClasses)
         if (LowerCase(word) == LowerCase(c.name) || (*c.alias && LowerCase(word) == LowerCase(c.alias))) return c.level;
     return 65535;
@@ -106,6 +113,8 @@ char PrivilegeLetter(const std::string& name) {
     return 0;
 }
 
+bool IsClassLetter(char letter) { return ClassOf(letter) != nullptr; }
+
 char NeighbourClass(char letter, int step) {
     const Class* c = ClassOf(letter);
     if (!c) return letter;
@@ -171,8 +180,8 @@ const DataCode kDataCodes[] = {
     {Op::SysopName, Datum::Sysop, ""}, {Op::Response, Datum::Answer, ""}, {Op::FileCarea, Datum::Fixed, "1"},
     {Op::FileCname, Datum::Fixed, "Files"}, {Op::FileDarea, Datum::Fixed, ""},
     {Op::FileSarea, Datum::Fixed, "1"}, {Op::Lastuser, Datum::Fixed, "Another Caller"},
-    {Op::MsgCarea, Datum::Fixed, "1"}, {Op::MsgCname, Datum::Fixed, "Local messages"},
-    {Op::MsgDarea, Datum::Fixed, ""}, {Op::MsgSarea, Datum::Fixed, "1"}, {Op::MsgCmsg, Datum::Fixed, "0"},
+    {Op::MsgCarea, Datum::Fixed, " 1"}, {Op::MsgCname, Datum::Fixed, "Local messages"},
+    {Op::MsgDarea, Datum::Fixed, ""}, {Op::MsgSarea, Datum::Fixed, " 1"}, {Op::MsgCmsg, Datum::Fixed, "0"},
     {Op::MsgHmsg, Datum::Fixed, "0"}, {Op::MsgNummsg, Datum::Fixed, "0"}, {Op::Netcredit, Datum::Fixed, "0"},
     {Op::Netdebit, Datum::Fixed, "0"}, {Op::Netbalance, Datum::Fixed, "0"},
     {Op::Phone, Datum::Fixed, "555-0100"}, {Op::Realname, Datum::Name, ""}, {Op::NodeNum, Datum::Fixed, "1"},
@@ -205,7 +214,7 @@ bool CallerText(const Caller& c, Op op, std::string& text) {
     case Datum::City: text = c.city; break;
     case Datum::Date: text = Format(c.now, Shape::Date); break;
     case Datum::Time: text = Format(c.now, Shape::Time); break;
-    case Datum::TimeOff: text = Format(c.now + 3600, Shape::TimeOff); break;
+    case Datum::TimeOff: text = Format(c.now + 3600, Shape::TimeOff) + "\n"; break;  // the board's format ends in a line end
     case Datum::System: text = c.systemName; break;
     case Datum::Sysop: text = c.sysopName; break;
     case Datum::Answer: text = c.answer; break;

@@ -30,6 +30,8 @@ bool IsCallerKey(char c);
 char PrivilegeLetter(const std::string& name);
 // The level of a class letter (T 0 ... S 100); any other letter is 65535.
 long PrivilegeLevel(char letter);
+// Whether letter (either case) is the key of a class.
+bool IsClassLetter(char letter);
 // The class step places above (1) or below (-1) the class of letter, held at
 // the lowest and the highest; letter itself when it names no class.
 char NeighbourClass(char letter, int step);

@@ -30,6 +30,18 @@ bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* mod
     return found->second != time_t(-1);
 }
 
+// A word as C reads a number (leading digits after an optional sign; none
+// give 0), kept as a signed 16-bit value: 32768 is -32768, 65536 is 0.
+int CNumber16(const std::string& word) {
+    size_t at = 0;
+    const bool negative = !word.empty() && word[0] == '-';
+    if (!word.empty() && (word[0] == '-' || word[0] == '+')) ++at;
+    unsigned value = 0;
+    for (; at < word.size() && std::isdigit(uint8_t(word[at])); ++at) value = (value * 10 + unsigned(word[at] - '0')) & 0xFFFF;
+    if (negative) value = (0x10000 - value) & 0xFFFF;
+    return int16_t(uint16_t(value));
+}
+
 }  // namespace
 
 bool KeyOn(const Board& b, char key) { return b.caller.keys.find(char(std::toupper(uint8_t(key)))) != std::string::npos; }
@@ -38,7 +50,7 @@ bool KeyOn(const Board& b, char key) { return b.caller.keys.find(char(std::toupp
 void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const std::string& word) {
     const long mine = PrivilegeLevel(b.caller.privilege);
     const int upper = std::toupper(letter);
-    const bool digit = std::isdigit(letter);
+    const bool digit = letter >= '1' && letter <= '8';  // a key; 0 and 9 are levels (65535)
     bool passes = true, wholeFile = false;
     switch (code.op) {
     case Op::LevelAtLeast: passes = !digit && mine >= PrivilegeLevel(char(upper)); break;
@@ -71,7 +83,7 @@ bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, c
         time_t modified = 0;
         time_t lastCall = 0;
         ParseMoment(kLastCall, lastCall);
-        return !FileExists(b, r, arg, &modified) || modified < lastCall;
+        return arg.empty() || !FileExists(b, r, arg, &modified) || modified < lastCall;
     }
     case Op::NodeOnline: return arg != "1";
     case Op::Col80: return b.width < 79;
@@ -80,7 +92,7 @@ bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, c
     case Op::Ifkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return IsCallerKey(k) && !KeyOn(b, k); });
     case Op::Ifnotkey: return std::any_of(arg.begin(), arg.end(), [&](char k) { return IsCallerKey(k) && KeyOn(b, k); });
     case Op::Incity: return LowerCase(b.caller.city).find(LowerCase(arg)) == std::string::npos;
-    case Op::Xpirein: return arg.empty() || !std::isdigit(uint8_t(arg[0]));
+    case Op::Xpirein: return CNumber16(arg) < 0;  // no expiry date: 0 minutes, shown for 0 or more
     case Op::Novice: return b.caller.help != HelpLevel::Novice;
     case Op::Regular: return b.caller.help != HelpLevel::Regular;
     case Op::Expert: return b.caller.help != HelpLevel::Expert;

@@ -94,6 +94,13 @@ std::string BoardName(std::string name) {
     return name;
 }
 
+// A relative DOS name as a board on a case-sensitive system opens it: its
+// backslashes as slashes, its letters as they are.
+std::string Slashed(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 // The endings a TTY caller's board tries: no graphics files.
 const Ending kTtyEndings[] = {{".bbs", false}, {".txt", true}, {"", false}};
 
@@ -101,7 +108,10 @@ bool TryEndings(const std::string& folder, const std::string& name, DisplayFile&
     for (const Ending& ending : tty ? std::span<const Ending>(kTtyEndings) : std::span<const Ending>(kEndings)) {
         const std::string host = folder.empty() ? ResolveDosPath(name + ending.text)
                                                 : ResolveDosPathIn(folder, name + ending.text);
-        if (IsRegular(host)) return Read(host, ending.raw, false, file, "", false, tty);
+        if (IsRegular(host)) {
+            file.caseFolded = !folder.empty() && !IsRegular(folder + "/" + Slashed(name) + ending.text);
+            return Read(host, ending.raw, false, file, "", false, tty);
+        }
         if (std::string(ending.text) == ".bbs") {
             const std::string source = folder.empty() ? ResolveDosPath(name + ".mec") : ResolveDosPathIn(folder, name + ".mec");
             if (IsRegular(source)) return Read(source, false, true, file);

@@ -13,6 +13,7 @@ struct DisplayFile {
     std::string hostPath;  // where it was found
     std::string bytes;
     bool raw = false;      // .ans, .avt, .txt: shown as they are, no display codes
+    bool caseFolded = false;  // found only by ignoring letter case (a board on Linux would not find it)
     std::vector<MeccaMessage> messages;  // what the compiler said of a .mec
     std::vector<std::string> read;       // the files its [include]s and [copy]s read (host paths)
     // Where a compiled source's bytes came from: the source line of each.

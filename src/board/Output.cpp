@@ -85,7 +85,7 @@ size_t PendingLength(const std::string& p) {
     case 0x0A: case 0x0B: return at + 6;
     case 0x19:
         if (at + 1 >= p.size()) return 0;
-        return at + 2 + std::min<size_t>(24, uint8_t(p[at + 1])) + 1;
+        return at + 2 + uint8_t(p[at + 1]) + 1;
     default: return at + 1;
     }
 }
@@ -222,7 +222,10 @@ void SendGlyph(Board& b, uint8_t byte, bool codes) {
 }
 
 void SendText(Board& b, const std::string& text) {
-    for (const char ch : text) SendGlyph(b, uint8_t(ch));
+    for (const char ch : text) {
+        if (ch == '\n') SendLineEnd(b);
+        else SendGlyph(b, uint8_t(ch));
+    }
     if (!b.out.pipe.empty()) ShowPipeText(b);  // a code the text leaves unfinished is text
 }
 
@@ -270,9 +273,12 @@ void ClearScreen(Board& b) {
 // uncounted, line ends, CRs, tabs, clear screen, BS and BEL act, anything
 // else takes a column.
 void SendByte(Board& b, uint8_t byte) {
-    if (b.out.escape == OutputStage::Escape::None && (Pending(b, byte) || byte == 0x16 || byte == 0x19)) {
-        if (b.out.pendingCode.empty() && (byte == 0x16 || byte == 0x19)) b.out.pendingCode = char(byte);
-        return;
+    if (b.out.escape == OutputStage::Escape::None) {
+        if (Pending(b, byte)) return;  // the byte belonged to a code begun before it
+        if (byte == 0x16 || byte == 0x19) {
+            b.out.pendingCode = char(byte);
+            return;
+        }
     }
     SendPlain(b, byte);
 }
@@ -429,15 +435,22 @@ void PlayAvatar(Board& b, FileRun& r, int c, int depth) {
         Send(b, erase + "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
         break;
     }
-    case 0x19: {
+    case 0x19: {  // the board reads len + 1 bytes: at most 24 of pattern, the count, the rest raw
         const int length = Next(b, r);
-        std::string pattern;
-        for (int i = 0; i < std::min(length, 24); ++i) pattern += char(Next(b, r));
+        if (length < 0) break;
+        std::string pattern, raw;
+        for (int i = 0; i < std::min(length, int(kRepeatPatternLimit)); ++i) pattern += char(Next(b, r));
         const int count = Next(b, r);
-        if (length < 0 || count < 0) break;
+        if (count < 0) break;
+        for (int i = int(kRepeatPatternLimit); i < length; ++i)
+            if (const int c = Next(b, r); c >= 0) raw += char(c);
         pattern = pattern.substr(0, pattern.find('\0'));
         for (int i = 0; i < count && !b.stopped; ++i)
             for (const char ch : pattern) SendByte(b, uint8_t(ch));
+        if (!raw.empty())
+            Note(b, "a [repeatseq] of " + std::to_string(length) + " bytes: the board repeats the first 24 and sends the " +
+                        std::to_string(raw.size()) + " after the count as they are, no display codes read");
+        for (const char ch : raw) SendByte(b, uint8_t(ch));
         break;
     }
     case 0x0C: case 0x0D: {

@@ -78,10 +78,13 @@ std::string ReadLine(Board& b, FileRun& r, size_t limit) {
     for (size_t used = 0; used < limit && Peek(r) >= 0; ++used) {
         const int c = Next(b, r);
         if (c < 0 || c == '\n') break;
-        if (c == 0x19) {
-            const int ch = Next(b, r), n = Next(b, r);
+        if (c == 0x19) {  // the line ends at the first 0A read, a run's byte or count too
+            const int ch = Next(b, r);
+            if (ch < 0 || ch == '\n') break;
+            const int n = Next(b, r);
             used += 2;
-            if (ch >= 0 && n >= 0) line.append(size_t(n), char(ch));
+            if (n < 0 || n == '\n') break;
+            line.append(size_t(n), char(ch));
         } else if (c != '\r') {
             line += char(c);
         }
@@ -101,6 +104,14 @@ void SkipTo(Board& b, FileRun& r, int x) {
 
 End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first);
 
+// A file found only by ignoring letter case, as the board on DOS and OS/2
+// finds it: the board on Linux opens the name as it is written.
+void NoteFoldedCase(Board& b, const std::string& named, const DisplayFile& found) {
+    if (found.caseFolded)
+        Note(b, named + " is " + found.hostPath + " only when letter case is ignored: the board on a case-sensitive "
+                "system would not find it");
+}
+
 End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& name) {
     if (b.openDisplays >= kLinkLimit) return End::Going;  // nested too deep: nothing shown, as on the board
     DisplayFile linked;
@@ -113,6 +124,7 @@ End Link(Board& b, const DisplayState& st, const FileRun& r, const std::string& 
         Note(b, "[link]" + name + " in " + r.file->name + ": no such file; nothing shown, the file goes on");
         return End::Going;
     }
+    NoteFoldedCase(b, "[link]" + name + " in " + r.file->name, linked);
     b.result.folders.push_back(FolderOf(linked.hostPath));
     DisplayState inner = st;
     inner.answersRequired = false;
@@ -164,6 +176,8 @@ End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& a
         return End::Display;
     case Op::Top:
     case Op::Goto:
+        // With no label digits the board's offset is never set: the file goes on.
+        if (op == Op::Goto && (arg.empty() || !std::isdigit(uint8_t(arg[0])))) break;
         r.skipNextLf = false;
         r.pos = op == Op::Top ? 0 : size_t(std::atol(arg.substr(0, 5).c_str()));
         break;
@@ -190,7 +204,9 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
     switch (code.op) {
     case Op::Exit: return End::ExitAll;
     case Op::Link: return Link(b, st, r, arg);
-    case Op::Setpriv: b.caller.privilege = char(std::toupper(uint8_t(bytes.back()))); break;
+    case Op::Setpriv:  // a letter of no class: the board logs it and keeps the level
+        if (IsClassLetter(bytes.back())) b.caller.privilege = char(std::toupper(uint8_t(bytes.back())));
+        break;
     case Op::Textsize: {  // each size on its own: one out of range is the caller's
         const int columns = uint8_t(bytes[2]), rows = uint8_t(bytes[3]);
         b.width = columns >= 20 && columns <= 132 ? columns : b.options.width;
@@ -230,11 +246,27 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
     return End::Going;
 }
 
+// An AVATAR code right after an ESC: the output stage sends the byte after
+// an ESC raw, so the code is not read as one; its bytes go out as they are.
+End AfterEscape(Board& b, FileRun& r) {
+    std::string code = "\x16";
+    while (PendingLength(code) == 0 || code.size() < PendingLength(code)) {
+        const int c = Next(b, r);
+        if (c < 0) break;
+        code += char(c);
+    }
+    Note(b, "an AVATAR code (" + HexBytes(code) + ") right after an ESC: the board sends its bytes as they are");
+    b.tracedMeaning = "sent as they are: the byte after an ESC is not read as a code";
+    for (const char ch : code) SendPlain(b, uint8_t(ch));
+    return End::Going;
+}
+
 // A code that starts with byte (06, 0F, 10, 16 or 17), found in the table
 // by its bytes, then its arguments read as the board reads them.
 End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     const std::string& all = r.file->bytes;
     const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
+    if (byte == 0x16 && b.out.escape == OutputStage::Escape::Started) return AfterEscape(b, r);
     if (byte == 0x16) {  // AVATAR arguments depend on more than the table says
         const int c = Next(b, r);
         if (c >= 0) PlayAvatar(b, r, c);
@@ -384,6 +416,7 @@ End PlayDisplayOf(Board& b, DisplayState& st, const DisplayFile& first) {
             end = End::Done;
             break;
         }
+        NoteFoldedCase(b, name + " (named in " + current.name + ")", next);
         b.result.folders.push_back(FolderOf(next.hostPath));
         current = std::move(next);
     }
@@ -399,7 +432,8 @@ void FlushTrace(Board& b) {
     if (u.file != b.tracedFile) std::fprintf(b.options.trace, "== %s\n", PrintableText(u.file->name).c_str());
     b.tracedFile = u.file;
     const std::string_view unit = std::string_view(u.file->bytes).substr(u.start, u.end - u.start);
-    std::string line = std::to_string(u.start) + "  " + HexBytes(unit) + "  " + MeaningOf(unit, u.text);
+    std::string line =
+        std::to_string(u.start) + "  " + HexBytes(unit) + "  " + (u.meaning.empty() ? MeaningOf(unit, u.text) : u.meaning);
     if (const std::string source = SourceLineOf(u.file->marks, u.file->sources, u.start); !source.empty())
         line += "  " + source;
     std::fprintf(b.options.trace, "%s  %s\n", PrintableText(line).c_str(), u.after.c_str());
@@ -423,7 +457,8 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
         return;
     }
     FlushTrace(b);
-    u = {r.file, start, std::max(r.readTo, start + 1), text, after};
+    u = {r.file, start, std::max(r.readTo, start + 1), text, after, std::move(b.tracedMeaning)};
+    b.tracedMeaning.clear();
     if (!text && bytes[start] != '\r') FlushTrace(b);
 }
 

@@ -98,7 +98,9 @@ End More(Board& b, DisplayState& st) {
 }
 
 End MoreCheck(Board& b, DisplayState& st) {
-    if (!st.moreOn || b.out.displayColumn != 1 || b.out.displayLine < b.length) return End::Going;
+    // The board's count is unsigned: a move to line 0 or above the screen prompts too.
+    const bool full = b.out.displayLine >= b.length || b.out.displayLine <= 0;
+    if (!st.moreOn || b.out.displayColumn != 1 || !full) return End::Going;
     if (st.nonStop) {
         RestartMoreCount(b);
         return End::Going;

@@ -170,8 +170,11 @@ ConvertedArt ConvertAnsi(const std::string& file) {
     }
     for (int r = 0; r <= last; ++r) {
         const auto& cells = c.rows[size_t(r)];
+        // A row the wrap reached keeps its first cell: only a glyph there
+        // makes the wrap happen (a line end or an erase would cancel it).
+        const int first = r > 0 && c.leftByWrap[size_t(r - 1)] ? 1 : 0;
         if (r == cleosRow) {
-            WriteCells(out, now, cells, 0, cleosColumn);
+            WriteCells(out, now, cells, 0, std::max(first, cleosColumn));
             if (now.bg != cleosBg) SetColours(out, now, {now.fg, cleosBg, false});
             out += "[cleos]";
             break;
@@ -184,7 +187,7 @@ ConvertedArt ConvertAnsi(const std::string& file) {
         }
         // Blanks that end the row: none written on black, erased in a colour.
         int bg = 0;
-        const int tail = BlankTail(cells, bg);
+        const int tail = std::max(first, BlankTail(cells, bg));
         WriteCells(out, now, cells, 0, tail);
         if (tail < kColumns && bg != 0) {
             if (now.bg != bg) SetColours(out, now, {now.fg, bg, false});

@@ -164,6 +164,7 @@ uint8_t DigitsValue(std::string_view word) {
 // A number read as C's atoi reads one: a sign, digits, anything after ignored.
 long long LeadingNumber(std::string_view word, size_t* used = nullptr) {
     size_t i = 0;
+    while (i < word.size() && word[i] >= 0x09 && word[i] <= 0x0D) ++i;  // as C skips white space (VT, FF stay in a word)
     bool negative = false;
     if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
     long long value = 0;

@@ -42,6 +42,11 @@ enum class Op : uint8_t {
     AlistMsg, WhoIsOn, ClearStacked, Count,
 };
 
+// The longest pattern the board repeats (16 19 len ... count): with a longer
+// len the byte after these 24 is the count, and the rest of the len bytes
+// and the count written after them go to the caller raw.
+constexpr size_t kRepeatPatternLimit = 24;
+
 struct DisplayCode {
     Op op;
     std::string_view bytes;  // the code itself: one to four bytes

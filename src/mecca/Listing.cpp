@@ -82,9 +82,12 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
         return name + " " + HexBytes(args);
     case CodeArgs::FourBytes: return name + " " + HexBytes(args);
     case CodeArgs::RepeatPattern: {
-        const size_t length = at(0);
-        const std::string_view pattern = args.substr(1, std::min(length, args.size() > 0 ? args.size() - 1 : 0));
-        return name + " \"" + Printable(pattern) + "\" " + std::to_string(at(1 + length)) + " times";
+        const size_t length = at(0), shown = std::min(length, kRepeatPatternLimit);
+        const std::string_view pattern = args.substr(std::min<size_t>(1, args.size()), shown);
+        std::string meaning = name + " \"" + Printable(pattern) + "\" " + std::to_string(at(1 + shown)) + " times";
+        if (length > kRepeatPatternLimit && args.size() > 2 + shown)
+            meaning += ", then \"" + Printable(args.substr(2 + shown)) + "\" sent raw";
+        return meaning;
     }
     }
     return name;
