@@ -17,6 +17,7 @@
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
 #include "host/Files.h"
+#include "host/Identity.h"
 #include "host/Process.h"
 #include "mecca/Compiler.h"
 #include "mecca/SourceFiles.h"
@@ -323,6 +324,7 @@ int Mecca(int argc, char** argv) {
         }
         clean = done && clean;
     }
+    for (const std::string& note : TakeActingNotes()) std::fprintf(stderr, "tallowmire-mecca: %s\n", note.c_str());
     return clean ? 0 : kExitErrors;
 }
 

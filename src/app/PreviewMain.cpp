@@ -24,6 +24,7 @@
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
 #include "host/Files.h"
+#include "host/Identity.h"
 #include "host/Process.h"
 #include "mecca/Compiler.h"
 #include "render/Png.h"
@@ -432,7 +433,9 @@ int Preview(int argc, char** argv) {
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
     try {
-        return Preview(argc, argv);
+        const int status = Preview(argc, argv);
+        for (const std::string& note : TakeActingNotes()) std::fprintf(stderr, "tallowmire-preview: %s\n", note.c_str());
+        return status;
     } catch (const std::bad_alloc&) {
         TerminalAbandon();
         std::fprintf(stderr, "tallowmire-preview: out of memory\n");

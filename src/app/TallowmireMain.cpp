@@ -7,6 +7,8 @@
 #include "app/Run.h"
 #include "base/Failure.h"
 #include "host/LastWords.h"
+#include "host/Identity.h"
+#include "base/Cp437.h"
 #include "terminal/Terminal.h"
 
 int main() {
@@ -20,7 +22,7 @@ int main() {
     try {
         TerminalOpen(session.console);
     } catch (const RunFailure& failure) {
-        std::fprintf(stderr, "tallowmire: %s\n", failure.what());
+        std::fprintf(stderr, "tallowmire: %s\n", HostText(failure.what()).c_str());
         return 1;
     }
     try {
@@ -36,6 +38,7 @@ int main() {
     }
     TerminalClose(session.console);
     // What happened, below the last screen.
-    for (const std::string& line : session.report) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& note : TakeActingNotes()) std::fprintf(stderr, "tallowmire: %s\n", note.c_str());
+    for (const std::string& line : session.report) std::fprintf(stderr, "%s\n", HostText(line).c_str());
     return status;
 }

@@ -64,3 +64,47 @@ char WithoutIbmCharacters(uint8_t byte) {
                                 "+++++++++++XXXXXabgpEouTOOOqooeU=+><()%=o../n2X ";
     return byte < 0x7F ? char(byte) : kHigh[byte - 0x7F];
 }
+
+std::string HostText(std::string_view bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    const auto escape = [&](uint8_t b) {
+        static const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[b >> 4];
+        shown += digits[b & 15];
+    };
+    for (size_t i = 0; i < bytes.size();) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if (b < 0x20 || b == 0x7F) {
+            shown += '^';
+            shown += b == 0x7F ? '?' : char(b + 0x40);
+            ++i;
+            continue;
+        }
+        if (b < 0x80) {
+            shown += char(b);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 character, shortest form, no C1 control, no surrogate.
+        const size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        bool whole = length > 0 && length <= 3 + (b >= 0xF0) && i + length <= bytes.size();
+        char32_t u = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        for (size_t k = 1; whole && k < length; ++k) {
+            const uint8_t c = uint8_t(bytes[i + k]);
+            whole = (c & 0xC0) == 0x80;
+            u = (u << 6) | (c & 0x3F);
+        }
+        whole = whole && !(length == 3 && u < 0x800) && !(length == 4 && (u < 0x10000 || u > 0x10FFFF)) &&
+                !(u >= 0xD800 && u <= 0xDFFF) && !(u >= 0x80 && u < 0xA0);
+        if (!whole) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        shown.append(bytes.substr(i, length));
+        i += length;
+    }
+    return shown;
+}

@@ -18,3 +18,8 @@ char WithoutIbmCharacters(uint8_t byte);
 // 20-7E as they are, 80-FF as their CP437 characters in UTF-8, the control
 // bytes 00-1F as ^@..^_ and 7F as ^?.
 std::string PrintableText(std::string_view bytes);
+
+// Text of the host's (paths, system messages) made safe for a terminal:
+// valid UTF-8 kept, control bytes (C0, DEL, C1) as ^X or \xNN, and bytes
+// that are no UTF-8 as \xNN.
+std::string HostText(std::string_view bytes);

@@ -14,6 +14,7 @@
 
 #include "host/DosPath.h"
 #include "host/Files.h"
+#include "host/Identity.h"
 #include "mecca/Compiler.h"
 #include "mecca/SourceFiles.h"
 
@@ -143,6 +144,7 @@ bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& wh
     const std::string extension = LowerExtension(path);
     file.name = path;
     const std::string host = ResolveDosPath(path);
+    const ActingAs reader(ReaderOf(host), FolderOf(host));  // a source's includes with its owner's rights
     if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource, keepSauce)) {
         why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return false;

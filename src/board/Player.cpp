@@ -7,6 +7,7 @@
 #include "board/BoardIo.h"
 #include "base/Cp437.h"
 #include "host/DosPath.h"
+#include "host/Files.h"
 #include "mecca/Listing.h"
 
 namespace board {
@@ -467,6 +468,8 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
 
 PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options) {
     using namespace board;
+    // What the display links and shows is read with its owner's rights.
+    const ActingAs reader(ReaderOf(first.hostPath), FolderOf(first.hostPath));
     Board b(console, options);
     if (b.caller.now == 0) b.caller.now = ClockNow();
     BoardReset(b.screen);

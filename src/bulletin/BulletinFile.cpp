@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -14,8 +15,10 @@
 
 #include "host/DosPath.h"
 #include "host/Files.h"
+#include "records/Config.h"
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "base/Cp437.h"
 
 namespace {
 
@@ -163,57 +166,76 @@ void CopyHeader(int fromFd, int toFd, const std::string& toName) {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope, on every way out.
-struct ClosedAtEnd {
-    int fd;
-    ~ClosedAtEnd() { close(fd); }
-};
-
-}  // namespace
-
-namespace {
-
 // "nobody:nogroup" (or the numbers where the system has no names).
 std::string OwnerOf(uid_t uid, gid_t gid) {
-    const passwd* user = getpwuid(uid);
-    std::string owner = user ? user->pw_name : std::to_string(uid);
     const group* grp = getgrgid(gid);
-    return owner + ":" + (grp ? grp->gr_name : std::to_string(gid));
+    return UserName(uid) + ":" + (grp ? grp->gr_name : std::to_string(gid));
+}
+
+// Folder entries, for the partial files of other runs.
+std::vector<std::string> EntriesOf(int folder) {
+    std::vector<std::string> names;
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    if (DIR* dir = fdopendir(fd)) {
+        while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+        closedir(dir);
+    } else {
+        close(fd);
+    }
+    return names;
+}
+
+// Another run's partial file for a name of this folder that differs from
+// ours only in letter case (a DOS path names one file in any case), held
+// locked: "" when there is none.
+std::string TwinBeingWritten(const BulletinFile& file) {
+    for (const std::string& entry : EntriesOf(file.folder.fd)) {
+        if (entry == file.partialName || LowerCase(entry) != LowerCase(file.partialName)) continue;
+        const Fd other(openat(file.folder.fd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (other.fd >= 0 && flock(other.fd, LOCK_EX | LOCK_NB) != 0) return entry;
+    }
+    return "";
 }
 
 // The partial file, made under a name of its own, locked, and only then
 // given the partial's name, so that it never shows unlocked. A partial file
 // that another run holds locked is that run's: this run changes nothing.
-// One whose run has ended is replaced.
+// One whose run has ended is replaced. The folder is locked meanwhile, so
+// that two runs on names of different case see each other.
 int CreateLockedPartial(BulletinFile& file) {
-    std::string fresh = file.partialPath + ".XXXXXX";
-    const int fd = mkostemp(fresh.data(), O_CLOEXEC);  // read and write: a failed write is read back
-    if (fd < 0) FileFailure("cannot create", file.name);
-    flock(fd, LOCK_EX);  // no one else knows the name yet
+    const int folder = file.folder.fd;
+    const Fd folderLock(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderLock.fd >= 0) flock(folderLock.fd, LOCK_EX);  // held only while the partial file is made
+    const auto busy = [&](const std::string& partial) {
+        throw RunFailure("cannot write " + file.name + ": another run is writing it (" + partial + ")");
+    };
+    if (const std::string twin = TwinBeingWritten(file); !twin.empty())
+        busy(file.partialPath.substr(0, file.partialPath.size() - file.partialName.size()) + twin);
+    std::string fresh;
+    Fd fd = CreateUnique(folder, file.partialName.substr(0, 200) + ".", fresh, O_RDWR);  // a failed write is read back
+    if (fd.fd < 0) FileFailure("cannot create", file.name);
+    flock(fd.fd, LOCK_EX);  // no one else knows the name yet
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (link(fresh.c_str(), file.partialPath.c_str()) == 0) {
-            unlink(fresh.c_str());
-            return fd;
+        if (linkat(folder, fresh.c_str(), folder, file.partialName.c_str(), 0) == 0) {
+            unlinkat(folder, fresh.c_str(), 0);
+            return fd.Release();
         }
         if (errno != EEXIST) break;
-        const int old = open(file.partialPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (old < 0) continue;  // gone meanwhile: try again
+        const Fd old(openat(folder, file.partialName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (old.fd < 0) continue;  // gone meanwhile: try again
         struct stat held {}, named {};
-        const bool stale = flock(old, LOCK_EX | LOCK_NB) == 0;
-        if (!stale) {
-            close(old);
-            close(fd);
-            unlink(fresh.c_str());
-            throw RunFailure("cannot write " + file.name + ": another run is writing it (" + file.partialPath + ")");
+        if (flock(old.fd, LOCK_EX | LOCK_NB) != 0) {
+            unlinkat(folder, fresh.c_str(), 0);
+            busy(file.partialPath);
         }
         // Removed only while it is still the file that was locked.
-        if (fstat(old, &held) == 0 && lstat(file.partialPath.c_str(), &named) == 0 && SameFile(held, named))
-            unlink(file.partialPath.c_str());
-        close(old);
+        if (fstat(old.fd, &held) == 0 && fstatat(folder, file.partialName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(held, named))
+            unlinkat(folder, file.partialName.c_str(), 0);
     }
     const int error = errno;
-    close(fd);
-    unlink(fresh.c_str());
+    unlinkat(folder, fresh.c_str(), 0);
     errno = error;
     FileFailure("cannot create", file.name);
 }
@@ -222,55 +244,79 @@ int CreateLockedPartial(BulletinFile& file) {
 // them; what could not be kept is said in file.ownerNote.
 void KeepOwnership(BulletinFile& file, int fd, const struct stat& old) {
     const bool kept = KeepOwner(fd, old);
-    fchmod(fd, old.st_mode & 07777);
     struct stat now {};
     if (kept || fstat(fd, &now) != 0) return;
-    file.ownerNote = "tallowmire: " + file.target + " now belongs to " + OwnerOf(now.st_uid, now.st_gid) +
+    file.ownerNote = "tallowmire: " + PrintableText(file.target) + " now belongs to " + OwnerOf(now.st_uid, now.st_gid) +
                      " (it belonged to " + OwnerOf(old.st_uid, old.st_gid) + ")";
 }
 
-void RefuseReadFile(const BulletinFile& file, const std::string& path, const struct stat& read, const char* what) {
+void RefuseReadFile(const BulletinFile& file, const std::string& name, const struct stat& read, const char* what) {
     struct stat there {};
-    if (stat(path.c_str(), &there) == 0 && SameFile(there, read))
-        throw RunFailure("cannot write " + file.name + ": " + path + " is " + what);
+    if (fstatat(file.folder.fd, name.c_str(), &there, 0) == 0 && SameFile(there, read))
+        throw RunFailure("cannot write " + file.name + ": " + file.partialPath + " is " + what);
+}
+
+}  // namespace
+
+namespace {
+
+Fd OpenHeader(const std::string& headerFilePath, const std::string& headerPath, const Identity* reader) {
+    const ActingAs as(reader ? *reader : ActingIdentity());
+    RefuseChangeableByAnyone(NameOfFile("the header", headerFilePath, headerPath), headerPath);
+    return OpenRegularFile("the header", headerFilePath, headerPath);
 }
 
 }  // namespace
 
 void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
-          const std::string& configHostPath) {
+          const std::string& configHostPath, const Identity* headerReader) {
     // The header first: a header that cannot be read leaves an existing
     // bulletin as it was.
     const std::string headerPath = ResolveDosPath(headerFilePath);
-    const ClosedAtEnd header{OpenRegularFile("the header", headerFilePath, headerPath)};
+    const Fd header = OpenHeader(headerFilePath, headerPath, headerReader);
     struct stat headerInfo {};
     fstat(header.fd, &headerInfo);
+    const ActingAs scope(OwnIdentity());  // its folder's owner writes the bulletin
     file.hostPath = ResolveDosPath(outputPath);
     file.name = NameOfFile("the bulletin", outputPath, file.hostPath);
-    if (const std::string link = SharedFolderLink(file.hostPath); !link.empty())
-        throw RunFailure("cannot write " + file.name + ": the link " + link +
-                         " in a shared folder belongs to another user: not followed");
-    file.target = WriteTarget(file.hostPath);
+    // Written with the rights of the folder's owner (in a run by root) from here on.
+    OutputPlace out = PlaceOutput(file.hostPath);
+    std::string changesHands;
+    if (const std::string why = OutputRefusal(out, changesHands); !why.empty()) {
+        if (out.place.refusedLink.empty() && out.place.error) {
+            errno = out.place.error;
+            FileFailure("cannot create", file.name);
+        }
+        const bool notRegular = out.exists && !S_ISREG(out.old.st_mode);
+        throw RunFailure("cannot write " + file.name + ": " + (notRegular ? "it is not a regular file" : why));
+    }
+    if (!changesHands.empty()) file.ownerNote = "tallowmire: " + PrintableText(changesHands);
+    file.writer = ActingIdentity();
+    file.folder = std::move(out.place.folder);
+    file.targetName = out.place.name;
+    file.target = out.place.path;
+    file.partialName = file.targetName + ".partial";
     file.partialPath = file.target + ".partial";
     // What is there now is looked at before anything is written: only a
     // regular file is replaced, and never a file the run reads, under the
     // bulletin's name or its partial file's.
-    struct stat old {}, config {};
-    file.replaces = stat(file.target.c_str(), &old) == 0;
-    if (file.replaces && !S_ISREG(old.st_mode)) throw RunFailure("cannot write " + file.name + ": it is not a regular file");
+    const struct stat& old = out.old;
+    file.replaces = out.exists;
+    struct stat config {};
     const bool haveConfig = !configHostPath.empty() && stat(configHostPath.c_str(), &config) == 0;
     if (file.replaces && SameFile(old, headerInfo))
         throw RunFailure("cannot write " + file.name + ": it is the header file itself");
     if (file.replaces && haveConfig && SameFile(old, config))
         throw RunFailure("cannot write " + file.name + ": it is the configuration file itself");
-    RefuseReadFile(file, file.partialPath, headerInfo, "the header file, where the bulletin's partial file would go");
-    if (haveConfig) RefuseReadFile(file, file.partialPath, config, "the configuration file, where the bulletin's partial file would go");
+    RefuseReadFile(file, file.partialName, headerInfo, "the header file, where the bulletin's partial file would go");
+    if (haveConfig)
+        RefuseReadFile(file, file.partialName, config, "the configuration file, where the bulletin's partial file would go");
     file.fd = CreateLockedPartial(file);
     if (file.replaces) KeepOwnership(file, file.fd, old);
     try {
         CopyHeader(header.fd, file.fd, file.name);
     } catch (...) {  // nothing typed yet: nothing to keep
-        unlink(file.partialPath.c_str());
+        unlinkat(file.folder.fd, file.partialName.c_str(), 0);
         close(file.fd);
         file.fd = -1;
         throw;
@@ -308,11 +354,12 @@ void WriteTail(BulletinFile& file, const BulletinOptions& o) {
 // locked, and the folder synced after: a power cut leaves the old bulletin
 // or the new one.
 void CloseBulletin(BulletinFile& file) {
-    const int fd = file.fd;
-    if (fd < 0) return;
-    const ClosedAtEnd closed{fd};
+    if (file.fd < 0) return;
+    const ActingAs as(file.writer);
+    const Fd fd(file.fd);
     file.fd = -1;
-    if (fdatasync(fd) != 0) FileFailure("cannot write", file.name);
-    if (rename(file.partialPath.c_str(), file.target.c_str()) != 0) FileFailure("cannot replace", file.name);
-    SyncFolderOf(file.target);
+    if (fdatasync(fd.fd) != 0) FileFailure("cannot write", file.name);
+    if (renameat(file.folder.fd, file.partialName.c_str(), file.folder.fd, file.targetName.c_str()) != 0)
+        FileFailure("cannot replace", file.name);
+    SyncFolder(file.folder.fd);
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "host/Identity.h"
+#include "host/Walk.h"
 #include "records/Records.h"
 
 inline const std::string kCreditLine = "[lightcyan]Made with Tallowmire 1.01 by Kalderon (c) 2026";
@@ -17,6 +19,9 @@ struct BulletinFile {
     std::string hostPath;     // the output path resolved (a symbolic link, maybe)
     std::string target;       // the file replaced: the one a link names
     std::string partialPath;  // target + ".partial", where the lines go as they are typed
+    Fd folder;                // the target's folder, where every name below is looked up
+    std::string targetName, partialName;
+    Identity writer;          // whose rights the bulletin is written with
     bool replaces = false;    // the target exists
     std::string name;         // for messages: the DOS path and the host path
     std::string ownerNote;    // the owner or group of the replaced file this run could not keep
@@ -35,8 +40,11 @@ struct BulletinFile {
 // output that is no regular file, or one that is the header or the
 // configuration (configHostPath) itself, fails with nothing written. A write
 // that fails leaves the partial file cut back to its last whole line.
+// The header is read with headerReader's rights (the configuration's owner;
+// none given: the run's own); in a run by root a header anyone may change
+// is refused. The bulletin is written with the rights of its folder's owner.
 void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::string& headerFilePath,
-          const std::string& configHostPath = "");
+          const std::string& configHostPath = "", const Identity* headerReader = nullptr);
 void WriteHead(BulletinFile& file, const BulletinOptions& options);
 // Appends one body line and hands it to the operating system at once.
 void WriteBodyLine(BulletinFile& file, const BulletinOptions& options, const std::string& text);

@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include "base/Text.h"
 #include "console/FrontEnd.h"
 #include "host/DosPath.h"
+#include "host/Identity.h"
 #include "host/Process.h"
 #include "session/Session.h"
 
@@ -25,13 +29,53 @@ constexpr size_t kCommandLineLimit = 124;
 // The wait status noted for a compiler that said it failed but exited 0.
 constexpr int kCompilerSaidErrors = 1 << 8;
 
-// The current environment with TALLOWMIRE_OUTPUT set to hostPath.
-std::vector<std::string> ChildEnvironment(const std::string& hostPath) {
+// The current environment with TALLOWMIRE_OUTPUT set to hostPath; for a
+// command run as another user, that user's HOME, USER and LOGNAME (as
+// runuser sets them).
+std::vector<std::string> ChildEnvironment(const std::string& hostPath, const Identity* user) {
     std::vector<std::string> env;
+    const auto replaced = [&](const char* e) {
+        for (const char* name : {"TALLOWMIRE_OUTPUT=", "HOME=", "USER=", "LOGNAME="})
+            if (std::strncmp(e, name, std::strlen(name)) == 0 && (user || name[0] == 'T')) return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TALLOWMIRE_OUTPUT=", 18) != 0) env.emplace_back(*e);
+        if (!replaced(*e)) env.emplace_back(*e);
     env.push_back("TALLOWMIRE_OUTPUT=" + hostPath);
+    if (user) {
+        const passwd* account = getpwuid(user->uid);
+        const std::string name = UserName(user->uid);
+        env.push_back("HOME=" + std::string(account && account->pw_dir ? account->pw_dir : "/"));
+        env.push_back("USER=" + name);
+        env.push_back("LOGNAME=" + name);
+    }
     return env;
+}
+
+// The child's side of a command run as another user: its own process group
+// (or session, on the terminal), default signals, that user's groups and ids
+// for good, then the shell. Only async-signal-safe calls after the fork.
+[[noreturn]] void BecomeAndRun(const Identity& user, const char* terminal, char* const argv[], char* const envp[]) {
+    struct sigaction normal {};
+    normal.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &normal, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (terminal) {
+        setsid();
+        const int fd = open(terminal, O_RDWR);
+        if (fd < 0) _exit(127);
+        for (int target = 0; target <= 2; ++target) dup2(fd, target);
+        if (fd > 2) close(fd);
+    } else {
+        setpgid(0, 0);
+    }
+    if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0 ||
+        getuid() != user.uid)
+        _exit(126);
+    execve("/bin/sh", argv, envp);
+    _exit(127);
 }
 
 // Text quoted for /bin/sh: in single quotes, each ' written as '\''.
@@ -45,13 +89,22 @@ std::string ShellQuoted(const std::string& text) {
 // blocked (whatever this program set for itself: SIGPIPE ignored, say). On
 // a terminal of its own when terminalPath is set: in a new session, for
 // which that terminal is the controlling one.
-pid_t StartShell(const std::string& commandLine, const std::string& hostPath, const std::string& terminalPath) {
-    std::vector<std::string> env = ChildEnvironment(hostPath);
+pid_t StartShell(const std::string& commandLine, const std::string& hostPath, const std::string& terminalPath,
+                 const Identity& user) {
+    const bool asOther = RunByRoot() && user.uid != 0;
+    std::vector<std::string> env = ChildEnvironment(hostPath, asOther ? &user : nullptr);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string shell = "/bin/sh", dashC = "-c", command = commandLine;
     char* argv[] = {shell.data(), dashC.data(), command.data(), nullptr};
+    if (asOther) {  // posix_spawn cannot change the user: a fork of our own
+        const pid_t pid = fork();
+        if (pid < 0) throw RunFailure(std::string("cannot start the command interpreter /bin/sh: ") + std::strerror(errno));
+        if (pid == 0) BecomeAndRun(user, terminalPath.empty() ? nullptr : terminalPath.c_str(), argv, envp.data());
+        if (terminalPath.empty()) setpgid(pid, pid);
+        return pid;
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -113,7 +166,7 @@ void RunCompiler(Session& session) {
     int status = 0;
     std::string shown;
     try {
-        const pid_t pid = StartShell(commandLine, ResolveDosPath(outputPath), terminal);
+        const pid_t pid = StartShell(commandLine, ResolveDosPath(outputPath), terminal, session.config.owner);
         status = FrontEndWaitChild(console, pid, shown);
     } catch (...) {
         FrontEndTakeBack(console);

@@ -1,5 +1,7 @@
 #include "bulletin/WriteBulletin.h"
 
+#include "base/Cp437.h"
+
 #include "host/DosPath.h"
 #include "bulletin/BulletinFile.h"
 #include "host/LastWords.h"
@@ -42,12 +44,12 @@ void WriteBulletin(Session& session) {
     const BulletinOptions& o = session.options;
     BulletinFile file;
     OpenBulletin(file, o.outputPath, session.config.headerFilePath,
-         session.configPath.empty() ? "" : ResolveDosPath(session.configPath));
+         session.configPath.empty() ? "" : ResolveDosPath(session.configPath), &session.config.owner);
     // Until the bulletin is complete, an early end removes the partial file,
     // or, once a line is typed, keeps it and says where it is.
     SetLastWords(file.partialPath, "");
     const std::string kept = "tallowmire: " + o.outputPath + (file.replaces ? " left as it was" : " not written") +
-                             "; the lines typed are in " + file.partialPath;
+                             "; the lines typed are in " + HostText(file.partialPath);
     WriteHead(file, o);
     int inputRow = DrawFrame(console, o);
     for (int line = 1; line <= kBodyLineLimit; ++line, ++inputRow) {
@@ -62,7 +64,7 @@ void WriteBulletin(Session& session) {
     WriteTail(file, o);
     CloseBulletin(file);
     // The closing line names the file changed: the one a link names.
-    session.report = {"tallowmire: wrote " + o.outputPath + " (" + file.target + "), " +
+    session.report = {"tallowmire: wrote " + o.outputPath + " (" + HostText(file.target) + "), " +
                       std::to_string(session.bodyLines) + (session.bodyLines == 1 ? " body line" : " body lines")};
     SetLastWords("", session.report.back());  // a signal during the compile still says so
     if (!file.ownerNote.empty()) session.report.push_back(file.ownerNote);

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <climits>
+#include <cstdlib>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,63 +31,115 @@ std::string NameOfFile(const std::string& role, const std::string& dosPath, cons
     return role + " " + dosPath + " (" + hostPath + ")";
 }
 
-int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegular) {
-    notRegular = false;
-    if (!SharedFolderLink(hostPath).empty()) {
-        errno = EACCES;  // a link planted in a shared folder is not followed
-        return -1;
+std::string RefusedLinkText(const std::string& link) {
+    return "the link " + link + " in a shared folder belongs to another user: not followed";
+}
+
+OpenedFile OpenForReading(const std::string& hostPath) {
+    OpenedFile opened;
+    const ActingAs scope(ActingIdentity());  // whatever the walk takes on ends with the open
+    const Place place = WalkTo(hostPath);
+    if (place.error) {
+        opened.error = place.error;
+        opened.refusedLink = place.refusedLink;
+        return opened;
     }
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notRegular = true;
-        close(fd);
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return -1;
+    struct stat named {};
+    if (!StatusAt(place, named)) {
+        opened.error = errno;
+        return opened;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    // A file of another user's is read with that user's rights.
+    if (RunByRoot() && ActingIdentity().uid == 0 && named.st_uid != 0)
+        ActFromHereAs(IdentityOf(named.st_uid, named.st_gid), "");
+    opened.fd = Fd(openat(place.folder.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (opened.fd.fd < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    if (fstat(opened.fd.fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode)) {
+        opened.notRegular = true;
+        opened.error = S_ISDIR(opened.info.st_mode) ? EISDIR : EINVAL;
+        opened.fd = Fd();
+        return opened;
+    }
+    if (!SameFile(named, opened.info) && named.st_uid != opened.info.st_uid) {  // swapped meanwhile
+        opened.error = EAGAIN;
+        opened.fd = Fd();
+        return opened;
+    }
+    fcntl(opened.fd.fd, F_SETFL, fcntl(opened.fd.fd, F_GETFL) & ~O_NONBLOCK);
+    return opened;
 }
 
 bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* status, size_t limit) {
-    struct stat info {};
-    bool notRegular;
     contents.clear();
-    const int fd = OpenRegularFd(hostPath, info, notRegular);
-    if (fd < 0) return false;
-    if (status) *status = info;
-    contents.reserve(std::min(size_t(info.st_size), limit == size_t(-1) ? limit : limit + 1));
-    char buffer[65536];
-    bool ok = true;
-    while (contents.size() <= limit || limit == size_t(-1)) {
-        const size_t wanted = limit == size_t(-1) ? sizeof buffer : std::min(sizeof buffer, limit + 1 - contents.size());
-        const ssize_t n = read(fd, buffer, wanted);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        contents.append(buffer, size_t(n));
+    OpenedFile opened = OpenForReading(hostPath);
+    if (opened.fd.fd < 0) {
+        errno = opened.error;
+        return false;
     }
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return ok;
+    if (status) *status = opened.info;
+    const size_t size = size_t(opened.info.st_size);
+    const size_t wanted = limit == size_t(-1) ? size : std::min(size, limit + 1);
+    contents.resize(wanted);
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = read(opened.fd.fd, contents.data() + got, wanted - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;  // cut short meanwhile: what is there
+        got += size_t(n);
+    }
+    contents.resize(got);
+    return true;
 }
 
-int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
-                    const std::string& hintWhenMissing) {
-    struct stat info {};
-    bool notRegular;
-    const int fd = OpenRegularFd(hostPath, info, notRegular);
-    if (fd >= 0) return fd;
+Fd OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
+                   const std::string& hintWhenMissing) {
+    OpenedFile opened = OpenForReading(hostPath);
+    if (opened.fd.fd >= 0) return std::move(opened.fd);
     const std::string name = NameOfFile(role, dosPath, hostPath);
-    if (errno == EACCES)  // a refusal: a planted link, or the file's own permissions
-        if (const std::string link = SharedFolderLink(hostPath); !link.empty())
-            throw RunFailure("cannot open " + name + ": the link " + link +
-                             " in a shared folder belongs to another user: not followed");
-    if (notRegular) throw RunFailure("cannot read " + name + ": not a regular file");
-    throw RunFailure("cannot open " + name + ": " + std::strerror(errno), errno == ENOENT ? hintWhenMissing : "");
+    if (!opened.refusedLink.empty()) throw RunFailure("cannot open " + name + ": " + RefusedLinkText(opened.refusedLink));
+    if (opened.notRegular) throw RunFailure("cannot read " + name + ": not a regular file");
+    throw RunFailure("cannot open " + name + ": " + std::strerror(opened.error),
+                     opened.error == ENOENT ? hintWhenMissing : "");
+}
+
+namespace {
+
+// The first folder above path (as written) that anyone may change entries of.
+std::string OpenFolderAbove(const std::string& path) {
+    std::string folder = path;
+    while (true) {
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos) folder = ".";
+        else folder = slash == 0 ? "/" : folder.substr(0, slash);
+        struct stat info {};
+        if (stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) return folder;
+        if (folder == "/" || folder == ".") return "";
+    }
+}
+
+}  // namespace
+
+std::string AnyoneMayChange(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWOTH)) return path;
+    if (const std::string folder = OpenFolderAbove(path); !folder.empty()) return folder;
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) return OpenFolderAbove(real);
+    return "";
+}
+
+Identity ReaderOf(const std::string& path) {
+    if (!RunByRoot()) return ActingIdentity();
+    const ActingAs scope(OwnIdentity());
+    const Place place = WalkTo(path);
+    struct stat named {};
+    if (ActingIdentity().uid == 0 && !place.error && StatusAt(place, named) && named.st_uid != 0)
+        return IdentityOf(named.st_uid, named.st_gid);
+    return ActingIdentity();
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -103,85 +159,116 @@ bool ChangedAfter(const struct stat& a, const struct stat& b) {
                                                 : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
+OutputPlace PlaceOutput(const std::string& path) {
+    OutputPlace out;
+    out.place = WalkTo(path);
+    if (out.place.error == ENOENT && out.place.folder.fd < 0) return out;
+    struct stat folder {};
+    if (RunByRoot() && ActingIdentity().uid == 0 && out.place.folder.fd >= 0 && fstat(out.place.folder.fd, &folder) == 0 &&
+        folder.st_uid != 0) {
+        const std::string where = out.place.path.substr(0, out.place.path.rfind('/'));
+        ActFromHereAs(IdentityOf(folder.st_uid, folder.st_gid), where.empty() ? "/" : where);
+    }
+    if (!out.place.error) out.exists = StatusAt(out.place, out.old);
+    return out;
+}
+
 namespace {
 
-// What the symbolic link at path (whose lstat is info) names; "" when it
-// cannot be read.
-std::string LinkText(const std::string& path, const struct stat& info) {
-    std::string link(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    link.resize(n > 0 ? size_t(n) : 0);
-    return link;
+// "bbs:bbs" (or the numbers where the system has no names).
+std::string OwnerText(uid_t uid, gid_t gid) {
+    const group* grp = getgrgid(gid);
+    return UserName(uid) + ":" + (grp ? grp->gr_name : std::to_string(gid));
+}
+
+// The group a new file in the folder gets from this run: the folder's where
+// it hands its group on, else the run's own.
+gid_t NewFileGroup(int folder) {
+    struct stat info {};
+    if (fstat(folder, &info) == 0 && (info.st_mode & S_ISGID)) return info.st_gid;
+    return ActingIdentity().gid;
+}
+
+bool InGroups(const Identity& who, gid_t group) {
+    return group == who.gid || std::find(who.groups.begin(), who.groups.end(), group) != who.groups.end();
 }
 
 }  // namespace
 
-std::string WriteTarget(const std::string& path) {
-    std::string target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-        const std::string link = LinkText(target, info);
-        if (link.empty()) return target;
-        const size_t slash = target.rfind('/');
-        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
-    }
-    return target;
-}
-
-std::string SharedFolderLink(const std::string& path) {
-    std::string rest = path, done = path.size() && path[0] == '/' ? "" : ".";
-    for (int hops = 0; hops < 40 && !rest.empty();) {
-        const size_t start = rest.find_first_not_of('/');
-        if (start == std::string::npos) break;
-        const size_t end = rest.find('/', start);
-        const std::string part = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        rest = end == std::string::npos ? "" : rest.substr(end);
-        const std::string here = done + "/" + part;
-        struct stat info {}, folder {};
-        if (lstat(here.c_str(), &info) != 0) return "";  // a new name: nothing to follow
-        if (!S_ISLNK(info.st_mode)) {
-            done = here;
-            continue;
-        }
-        const std::string folderPath = done.empty() ? "/" : done;
-        if (stat(folderPath.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
-            info.st_uid != geteuid() && info.st_uid != folder.st_uid)
-            return here;
-        const std::string link = LinkText(here, info);
-        if (link.empty()) return "";
-        if (link[0] == '/') done = "";
-        rest = "/" + link + rest;
-        ++hops;
-    }
+std::string OutputRefusal(const OutputPlace& out, std::string& note) {
+    note.clear();
+    if (!out.place.refusedLink.empty()) return RefusedLinkText(out.place.refusedLink);
+    if (out.place.error) return std::strerror(out.place.error);
+    if (!out.exists) return "";
+    if (S_ISDIR(out.old.st_mode)) return "is a folder";
+    if (!S_ISREG(out.old.st_mode)) return "not a regular file";
+    if (RunByRoot()) return "";  // root gives the new file the old owner
+    const Identity& me = ActingIdentity();
+    const bool keepsOwner = out.old.st_uid == me.uid;
+    const bool keepsGroup = InGroups(me, out.old.st_gid);
+    if (keepsOwner && keepsGroup) return "";
+    const gid_t group = keepsGroup ? out.old.st_gid : NewFileGroup(out.place.folder.fd);
+    const mode_t mode = out.old.st_mode & 07777;
+    const Identity owner = IdentityOf(out.old.st_uid, out.old.st_gid);
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", unsigned(mode));
+    if (!MayRead(owner, me.uid, group, mode))
+        return "it belongs to " + UserName(out.old.st_uid) + ", who could not read the new file (it would be " +
+               OwnerText(me.uid, group) + ", mode " + octal + "): not replaced";
+    note = out.place.path + " now belongs to " + OwnerText(me.uid, group) + " (it belonged to " +
+           OwnerText(out.old.st_uid, out.old.st_gid) + "; mode " + octal + " still lets " + UserName(out.old.st_uid) +
+           " read it)";
     return "";
 }
 
-void SyncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+Fd CreateUnique(int folder, const std::string& prefix, std::string& name, int flags) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix;
+        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+        const int fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return Fd(fd);
+    }
+    errno = EEXIST;
+    return Fd();
+}
+
+bool KeepOwner(int fd, const struct stat& old) {
+    bool kept;
+    {
+        const ActingAs asRoot(OwnIdentity());  // the owner given back is root's to give
+        kept = fchown(fd, old.st_uid, old.st_gid) == 0;
+        if (!kept && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        }
+        fchmod(fd, old.st_mode & 07777);  // after the owner: a change of owner clears set-id bits
+    }
+    return kept;
+}
+
+void SyncFolder(int folder) {
+    const Fd readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.fd >= 0) fsync(readable.fd);
 }
 
 namespace {
 
 // The temporary file ReplaceFile is writing, for a signal handler.
-char pendingTemporary[4096];
+int pendingFolder = -1;
+char pendingTemporary[256];
 volatile sig_atomic_t pendingSet = 0;
 
 void OnEndingSignal(int sig) {
-    if (pendingSet) unlink(pendingTemporary);
+    if (pendingSet) unlinkat(pendingFolder, pendingTemporary, 0);
     DieOf(sig);
 }
 
 // Noted while it exists: copied before the flag is set, cleared after.
-void NoteTemporary(const std::string& path) {
+void NoteTemporary(int folder, const std::string& name) {
     pendingSet = 0;
-    if (path.empty() || path.size() >= sizeof pendingTemporary) return;
-    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    if (name.empty() || name.size() >= sizeof pendingTemporary) return;
+    std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
+    pendingFolder = folder;
     pendingSet = 1;
 }
 
@@ -195,50 +282,37 @@ void RemoveTemporaryOnSignal() {
     for (const int sig : kEndingSignals) sigaction(sig, &action, nullptr);
 }
 
-bool KeepOwner(int fd, const struct stat& old) {
-    if (fchown(fd, old.st_uid, old.st_gid) == 0) return true;
-    if (fchown(fd, uid_t(-1), old.st_gid) != 0) {}
-    return false;
-}
-
-std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
-    if (const std::string link = SharedFolderLink(path); !link.empty())
-        return "the link " + link + " in a shared folder belongs to another user: not followed";
-    const std::string target = WriteTarget(path);
-    struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? "is a folder" : "not a regular file";
-    if (exists && !mayReplace) return "exists";
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    NoteTemporary(temporary);
-    mode_t mode = 0666;
-    if (exists) {
-        mode = old.st_mode & 07777;
-        KeepOwner(fd, old);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fdatasync(fd) == 0;
+std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace, std::string* note) {
+    const ActingAs scope(OwnIdentity());  // an output is judged afresh: its folder's owner writes it
+    const OutputPlace out = PlaceOutput(path);
+    std::string changesHands;
+    if (const std::string why = OutputRefusal(out, changesHands); !why.empty()) return why;
+    if (out.exists && !mayReplace) return "exists";
+    const int folder = out.place.folder.fd;
+    std::string temporary;
+    Fd fd = CreateUnique(folder, out.place.name.substr(0, 200) + ".", temporary);
+    if (fd.fd < 0) return std::strerror(errno);
+    NoteTemporary(folder, temporary);
+    if (out.exists) KeepOwner(fd.fd, out.old);
+    bool ok = WriteAll(fd.fd, bytes.data(), bytes.size()) && fdatasync(fd.fd) == 0;
     int saved = errno;
-    if (close(fd) != 0 && ok) ok = false, saved = errno;
+    if (close(fd.Release()) != 0 && ok) ok = false, saved = errno;
     if (ok) {
         if (mayReplace) {
-            ok = rename(temporary.c_str(), target.c_str()) == 0;
+            ok = renameat(folder, temporary.c_str(), folder, out.place.name.c_str()) == 0;
         } else {
             // Only a new name: atomically where the file system can, else by a hard link.
-            ok = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
-            if (!ok && (errno == EINVAL || errno == ENOSYS) && (ok = link(temporary.c_str(), target.c_str()) == 0))
-                unlink(temporary.c_str());
+            ok = renameat2(folder, temporary.c_str(), folder, out.place.name.c_str(), RENAME_NOREPLACE) == 0;
+            if (!ok && (errno == EINVAL || errno == ENOSYS) &&
+                (ok = linkat(folder, temporary.c_str(), folder, out.place.name.c_str(), 0) == 0))
+                unlinkat(folder, temporary.c_str(), 0);
         }
         saved = errno;
     }
-    if (!ok) unlink(temporary.c_str());
-    NoteTemporary("");
+    if (!ok) unlinkat(folder, temporary.c_str(), 0);
+    NoteTemporary(-1, "");
     if (!ok) return saved == EEXIST ? "exists" : std::strerror(saved);
-    SyncFolderOf(target);
+    SyncFolder(folder);
+    if (note) *note = changesHands;
     return "";
 }

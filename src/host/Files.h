@@ -1,35 +1,54 @@
-// Opening the files a run reads, with failures that say which file and why.
+// Opening the files a run reads and replacing those it writes: each name
+// looked up once (host/Walk), with the rights of the files' owners in a run
+// by root (host/Identity), and failures that say which file and why.
 #pragma once
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include "host/Identity.h"
+#include "host/Walk.h"
 
 // Writes all of data, again after an interrupted or short write; false when
 // the descriptor takes no more (a full disk, a terminal gone).
 bool WriteAll(int fd, const char* data, size_t size);
 
-// Opens a regular file (after following symbolic links) for reading, without
-// waiting on a FIFO; info gets its status. -1 when it cannot be opened (errno
-// says why) or is no regular file (notRegular set; errno EISDIR or EINVAL).
-int OpenRegularFd(const std::string& hostPath, struct stat& info, bool& notRegular);
+// A regular file opened for reading, without waiting on a FIFO. In a run by
+// root it is opened with its owner's rights (or those of the owner of a link
+// on the way). fd is -1 when it could not be: error says why (EISDIR or
+// EINVAL with notRegular for anything but a regular file), refusedLink names
+// a link planted in a shared folder.
+struct OpenedFile {
+    Fd fd;
+    struct stat info {};
+    int error = 0;
+    bool notRegular = false;
+    std::string refusedLink;
+};
+OpenedFile OpenForReading(const std::string& hostPath);
 
-// Reads a whole regular file; false (errno set) for a missing one, a
-// directory, a FIFO or a device, without waiting on it. info, when given,
-// gets its status.
-// At most limit bytes are read (a file longer than that gets limit + 1, so
-// that the caller can tell).
+// Reads a whole regular file, as far as its size says when it was opened
+// (a file of the kernel's that tells no size reads as empty, and never
+// blocks); false (errno set) for a missing one, a directory, a FIFO or a
+// device. info, when given, gets its status. At most limit bytes are read
+// (a longer file gets limit + 1, so that the caller can tell).
 bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* info = nullptr,
                      size_t limit = size_t(-1));
 
 // "the configuration c:\max\trevolt\trevolt.cfg (/srv/max/max/trevolt/trevolt.cfg)"
 std::string NameOfFile(const std::string& role, const std::string& dosPath, const std::string& hostPath);
 
-// Opens a regular file (after following symbolic links) for reading. A FIFO,
-// a device or a directory is refused at once, without waiting on it or
-// reading it: a RunFailure that names the file, like a file that cannot be
-// opened at all.
+// Opens a regular file for reading as OpenForReading does. A FIFO, a device
+// or a directory is refused at once, without waiting on it or reading it: a
+// RunFailure that names the file, like a file that cannot be opened at all.
 // hintWhenMissing goes with the failure when the file does not exist.
-int OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
-                    const std::string& hintWhenMissing = "");
+Fd OpenRegularFile(const std::string& role, const std::string& dosPath, const std::string& hostPath,
+                   const std::string& hintWhenMissing = "");
+
+// In a run by root, the rights a read of path is made with: those of the
+// owner of a link met on the way, else of the file's owner; elsewhere the
+// run's own.
+Identity ReaderOf(const std::string& path);
 
 // Whether two statuses, or two paths (their links followed), are one file.
 bool SameFile(const struct stat& a, const struct stat& b);
@@ -41,34 +60,55 @@ bool IsFolder(const std::string& path);
 // Whether a file was changed after b was (to the nanosecond).
 bool ChangedAfter(const struct stat& a, const struct stat& b);
 
-// Where a write to path lands: the file its symbolic links name in the end
-// (the links are kept), else path itself.
-std::string WriteTarget(const std::string& path);
+// The folder an output goes into, walked to (links followed and kept), with
+// the rights the output is written with: in a run by root those of the
+// owner of a link met on the way, else of the folder's owner (for the
+// enclosing ActingAs scope). old is what is there now.
+struct OutputPlace {
+    Place place;
+    bool exists = false;
+    struct stat old {};
+};
+OutputPlace PlaceOutput(const std::string& path);
 
-// Syncs the folder a name stands in, so that a rename in it lasts.
-void SyncFolderOf(const std::string& path);
+// Why an output may not be written there: a link refused, anything but a
+// regular file, or a replace that would take the file from its owner (in a
+// run that is not root's, a file whose owner and group cannot be kept and
+// whose owner could not read the new one through the kept mode). "" when it
+// may; note then says what changes hands, if anything.
+std::string OutputRefusal(const OutputPlace& out, std::string& note);
 
-// Gives the file open at fd the owner and group old has, as far as this run
-// may (the group at least, where the owner cannot be given). False when
-// they could not both be kept. Set the mode after: a change of owner clears
-// set-id bits.
+// A new file in the folder, named prefix and six more characters, made with
+// mode 0666 as the umask (and a default ACL) leaves it; -1 when it cannot be.
+Fd CreateUnique(int folder, const std::string& prefix, std::string& name, int flags = O_WRONLY);
+
+// Gives the file open at fd the owner, group and mode old has (as root in a
+// run by root; elsewhere as far as the run may, the group at least). False
+// when owner and group could not both be kept.
 bool KeepOwner(int fd, const struct stat& old);
+
+// Syncs a folder, so that a rename in it lasts.
+void SyncFolder(int folder);
 
 // Writes bytes as the file at path (its links followed): whole under a
 // temporary name beside the target, synced, renamed over it and the folder
 // synced, so that a reader or a power cut sees the old file or the new one.
-// An old file keeps its mode, owner and group as far as the run may set
-// them. Anything there but a regular file is refused before a byte is
+// An old file keeps its mode, owner and group; a new one gets 0666 less the
+// umask. Anything there but a regular file is refused before a byte is
 // written, and with mayReplace false so is an existing file. "" when done,
-// else why not ("exists", "not a regular file", or the system's reason).
-std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);
-
-// The first symbolic link on the way to path (any part of it, and of what
-// the links name) that sits in a world-writable sticky folder and belongs
-// neither to this run's user nor to the folder's owner: the kernel's rule
-// for shared folders, kept whatever the system's own setting. "" for none.
-std::string SharedFolderLink(const std::string& path);
+// else why not ("exists", a refusal, or the system's reason); note, when
+// given, gets what changed hands.
+std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true,
+                        std::string* note = nullptr);
 
 // For a program without a terminal of its own: an ending signal during
 // ReplaceFile removes its temporary file, then the program dies of it.
 void RemoveTemporaryOnSignal();
+
+// A file whose contents anyone may change: the file itself world-writable,
+// or a folder on its way (as given or as its links lead) world-writable
+// without the sticky bit. The first such name, or "".
+std::string AnyoneMayChange(const std::string& path);
+
+// The text of a refused link, for messages.
+std::string RefusedLinkText(const std::string& link);

@@ -4,6 +4,7 @@
 
 #include "host/DosPath.h"
 #include "host/Files.h"
+#include "host/Identity.h"
 
 namespace {
 
@@ -35,8 +36,11 @@ LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, st
 }
 
 CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
+    // A source, its includes and copies are read with its owner's rights.
+    const std::string host = ResolveDosPath(name);
+    const ActingAs reader(ReaderOf(host), FolderOf(host));
     struct stat info {};
-    MeccaSource source{name, ReadSource(ResolveDosPath(name), info)};
+    MeccaSource source{name, ReadSource(host, info)};
     CompiledDisplay display;
     if (!source.file.found) {
         display.messages.push_back({name, 0, true, "File not found: `" + name + "'"});

@@ -124,22 +124,22 @@ std::string SampleDriveHint() {
 
 // The bytes of the configuration at hostPath; name is the file as failures name it.
 std::string ReadWholeFile(const std::string& dosPath, const std::string& hostPath, const std::string& name) {
-    const int fd = OpenRegularFile("the configuration", dosPath, hostPath, SampleDriveHint());
+    const Fd fd = OpenRegularFile("the configuration", dosPath, hostPath, SampleDriveHint());
+    struct stat info {};
+    fstat(fd.fd, &info);
     std::string bytes;
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            throw RunFailure("cannot read " + name + ": " + std::strerror(error));
-        }
+    // As far as its size says (a kernel file of no size reads as empty).
+    for (size_t left = size_t(info.st_size); left > 0;) {
+        const ssize_t n = read(fd.fd, buffer, std::min(sizeof buffer, left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw RunFailure("cannot read " + name + ": " + std::strerror(errno));
         if (n == 0) break;
         bytes.append(buffer, size_t(n));
+        left -= size_t(n);
         // Nothing after a Ctrl-Z is ever read; stop pulling bytes once one is in.
         if (std::memchr(buffer, 0x1A, size_t(n))) break;
     }
-    close(fd);
     return bytes;
 }
 
@@ -159,5 +159,19 @@ ProgramConfig ParseConfig(const std::string& bytes, const std::string& name, con
 ProgramConfig ReadConfig(const std::string& configPath) {
     const std::string hostPath = ResolveDosPath(configPath);
     const std::string name = NameOfFile("the configuration", configPath, hostPath);
-    return ParseConfig(ReadWholeFile(configPath, hostPath, name), name, hostPath);
+    // Entry 4 is a command line: in a run by root, one that anyone may
+    // change is never run, and it runs with its owner's rights.
+    RefuseChangeableByAnyone(name, hostPath);
+    const Identity owner = ReaderOf(hostPath);
+    const ActingAs reader(owner, hostPath);
+    ProgramConfig config = ParseConfig(ReadWholeFile(configPath, hostPath, name), name, hostPath);
+    config.owner = owner;
+    return config;
+}
+
+void RefuseChangeableByAnyone(const std::string& name, const std::string& hostPath) {
+    if (!RunByRoot()) return;
+    if (const std::string open = AnyoneMayChange(hostPath); !open.empty())
+        throw RunFailure("refusing " + name + " in a run by root: " + open +
+                         (open == hostPath ? " may be written by anyone" : " is a folder anyone may change"));
 }

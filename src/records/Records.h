@@ -1,6 +1,8 @@
 // The program-wide records of one run.
 #pragma once
 #include <string>
+
+#include "host/Identity.h"
 #include <vector>
 
 
@@ -22,6 +24,9 @@ struct BulletinOptions {
 struct ProgramConfig {
     std::string headerFilePath;
     std::string compilerCommand;
+    // Whose rights the header is read and entry 4 is run with: the
+    // configuration's owner in a run by root, else the run's own.
+    Identity owner = OwnIdentity();
 };
 
 // Where the configuration always comes from.
