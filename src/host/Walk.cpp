@@ -51,7 +51,7 @@ std::string LinkTextAt(int folder, const std::string& name, const struct stat& i
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    return folder == "/" ? "/" + name : folder == "." ? name : folder + "/" + name;
 }
 
 // The kernel's rule for sticky world-writable folders: a link there is
