@@ -4,6 +4,8 @@
 
 #include <random>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "board/Player.h"
 #include "mecca/Compiler.h"
@@ -129,5 +131,51 @@ TEST(Differential, RandomSourcesThroughEveryPart) {
         const PlayResult played = PlayDisplay(console, DisplayBytes("t.bbs", display.bytes), options);
         for (const std::string& note : played.notes) EXPECT_EQ(note.find('\n'), std::string::npos) << note;
         if (HasFailure()) break;
+    }
+}
+
+// Every code of the table cut short at every byte before its end, at the end
+// of a file: listed, traced, played and decompiled without a crash, each
+// byte listed once.
+TEST(Differential, CodesCutShortAtTheEndOfAFile) {
+    for (size_t i = 0; i < size_t(Op::Count); ++i) {
+        const DisplayCode& code = CodeOf(Op(i));
+        std::string whole(code.bytes);
+        switch (code.args) {
+        case CodeArgs::None: break;
+        case CodeArgs::Byte: whole += "x"; break;
+        case CodeArgs::TwoBytes: whole += "\x05\x06"; break;
+        case CodeArgs::ThreeBytes: whole += "\x03\x05\x06"; break;
+        case CodeArgs::FourBytes: whole += "\x01\x02\x03\x04"; break;
+        case CodeArgs::Word: whole += "word "; break;
+        case CodeArgs::Line: whole += "a line\r\n"; break;
+        case CodeArgs::TwoThenLine: whole += "\x01\x02" "a line\r\n"; break;
+        case CodeArgs::Colour: whole += "\x10\x8e"; break;
+        case CodeArgs::Run: whole += "x\x05"; break;
+        case CodeArgs::RepeatPattern: whole += "\x03" "abc\x02"; break;
+        }
+        for (size_t cut = 1; cut < whole.size(); ++cut) {
+            const std::string bytes = whole.substr(0, cut);
+            SCOPED_TRACE(std::string(code.name) + " cut to " + Hex(bytes));
+            CompiledDisplay display;
+            display.bytes = bytes;
+            EXPECT_EQ(ListedBytes(ListDisplay(display)), Hex(bytes));
+            try {
+                const std::string source = DecompileDisplay(bytes);
+                MeccaRun run;
+                EXPECT_EQ(CompileMeccaText(run, "t.mec", source).bytes, bytes) << source;
+            } catch (const DecompileRefused&) {
+            }
+            char* traced = nullptr;
+            size_t tracedSize = 0;
+            std::FILE* trace = open_memstream(&traced, &tracedSize);
+            Console console;
+            BoardOptions options;
+            options.trace = trace;
+            PlayDisplay(console, DisplayBytes("t.bbs", bytes), options);
+            std::fclose(trace);
+            EXPECT_NE(std::string(traced, tracedSize).find("== t.bbs"), std::string::npos);
+            std::free(traced);
+        }
     }
 }

@@ -169,7 +169,7 @@ TEST(MeccaCompiler, IncludeSharesColoursAndLabels) {
 // A source held in memory, its [include]s and [copy]s given by the caller's
 // loader: the compiler asks it with the host of the file that names them.
 std::vector<std::string> asked;
-LoadedSource FromMemory(SourceRole role, const std::string& includerHost, std::string_view name) {
+LoadedSource FromMemory(SourceRole role, const std::string& includerHost, std::string_view name, size_t) {
     static const struct {
         const char* name;
         const char* text;
@@ -260,7 +260,7 @@ TEST(MeccaCompiler, LimitsOnIncludes) {
     EXPECT_EQ(chain.bytes, std::string(65, 'x'));
 
     std::string text;
-    for (int i = 0; i < 1000; ++i) text += char('a' + i % 26);
+    for (int i = 0; i < 5000; ++i) text += char('a' + i % 26);
     ASSERT_EQ(mkdir(dir.File("fan").c_str(), 0755), 0);
     WriteFile(dir.File("fan/f7.mec"), text + "\r\n");
     for (int level = 6; level >= 0; --level) {
@@ -272,6 +272,29 @@ TEST(MeccaCompiler, LimitsOnIncludes) {
     EXPECT_TRUE(HasErrors(fan));
     EXPECT_EQ(fan.messages.back().text, "the compiled file would be larger than 16 MiB");
     EXPECT_LT(fan.bytes.size(), size_t(17) << 20);
+
+    // A fan-out that writes nothing ends on the count of files read; a
+    // source past 64 MiB (sparse: no disk) is not compiled; a kernel file of
+    // no size is read as empty, at once.
+    ASSERT_EQ(mkdir(dir.File("empty").c_str(), 0755), 0);
+    for (int i = 0; i < 40; ++i)
+        WriteFile(dir.File("empty/e" + std::to_string(i) + ".mec"),
+                  "[include e" + std::to_string(i + 1) + ".mec][include e" + std::to_string(i + 1) + ".mec]");
+    WriteFile(dir.File("empty/e40.mec"), "");
+    const CompiledDisplay nothing = CompileMeccaFile(run, dir.File("empty/e0.mec"));
+    ASSERT_FALSE(nothing.messages.empty());
+    EXPECT_EQ(nothing.messages.back().text,
+              "more than 10000 files read in one compile ([include] and [copy] counted each time)");
+    const std::string big = dir.File("big.mec");
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), off_t(kMeccaSourceTextLimit) + 1), 0);
+    const CompiledDisplay tooLong = CompileMeccaFile(run, big);
+    ASSERT_EQ(tooLong.messages.size(), 1u);
+    EXPECT_EQ(tooLong.messages[0].text, "more than 64 MiB of source text: not compiled");
+    WriteFile(dir.File("proc.mec"), "a[include /proc/self/status]b");
+    const CompiledDisplay proc = CompileMeccaFile(run, dir.File("proc.mec"));
+    EXPECT_TRUE(proc.messages.empty());
+    EXPECT_EQ(proc.bytes, "ab");
 }
 
 // The one table of display codes, read both ways: every operation's bytes

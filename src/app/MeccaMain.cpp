@@ -89,13 +89,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
             continue;
         }
         if (arg == "--") namesOnly = true;
-        else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("tallowmire-mecca %s\n", kVersion);
-            return 0;
-        } else if (arg == "-r") {
+        else if (arg == "--help" || arg == "-h") return WriteStandardOutput("tallowmire-mecca", kUsage);
+        else if (arg == "--version")
+            return WriteStandardOutput("tallowmire-mecca", std::string("tallowmire-mecca ") + kVersion + "\n");
+        else if (arg == "-r") {
             std::fputs("tallowmire-mecca: RIP output (-r, .mer files) is not supported\n", stderr);
             return kExitUsage;
         } else if (arg == "-t") o.newerOnly = true;
@@ -236,8 +233,14 @@ bool CompileOne(MeccaRun& run, const Options& o, const Input& input, size_t inpu
 // source; false when it could not.
 bool WriteSourceOne(const Options& o, const Input& input, size_t inputs) {
     std::string bytes;
-    if (!ReadRegularFile(input.host, bytes)) {
+    const size_t limit = o.mode == Mode::FromAnsi ? kArtByteLimit : kMeccaCompiledLimit;
+    if (!ReadRegularFile(input.host, bytes, nullptr, limit)) {
         NotFound(input);
+        return false;
+    }
+    if (bytes.size() > limit) {
+        FileError(input.name, o.mode == Mode::FromAnsi ? "the art is larger than 1 MiB: not converted"
+                                                      : "larger than 16 MiB, which no display file is: not decompiled");
         return false;
     }
     const std::string output = OutputOf(o, input, inputs, ".mec");
@@ -249,6 +252,10 @@ bool WriteSourceOne(const Options& o, const Input& input, size_t inputs) {
     std::string source;
     if (o.mode == Mode::FromAnsi) {
         ConvertedArt art = ConvertAnsi(bytes);
+        if (!art.error.empty()) {
+            FileError(input.name, art.error);
+            return false;
+        }
         for (const std::string& warning : art.warnings) Report(MeccaMessage{input.name, 0, false, warning});
         source = std::move(art.source);
     } else {
@@ -284,8 +291,11 @@ bool ListOne(const Input& input) {
         }
         display = CompileMeccaFile(run, input.name);
         Report(display);
-    } else if (!ReadRegularFile(input.host, display.bytes)) {
+    } else if (!ReadRegularFile(input.host, display.bytes, nullptr, kMeccaCompiledLimit)) {
         NotFound(input);
+        return false;
+    } else if (display.bytes.size() > kMeccaCompiledLimit) {
+        FileError(input.name, "larger than 16 MiB, which no display file is: not listed");
         return false;
     }
     const std::string listing = ListDisplay(display);

@@ -130,14 +130,9 @@ int ParseArguments(int argc, char** argv, Options& o) {
         }
         const bool hasValue = i + 1 < argc;
         const std::string value = hasValue ? argv[i + 1] : "";
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("tallowmire-preview %s\n", kVersion);
-            return 0;
-        }
+        if (arg == "--help" || arg == "-h") return WriteStandardOutput("tallowmire-preview", kUsage);
+        if (arg == "--version")
+            return WriteStandardOutput("tallowmire-preview", std::string("tallowmire-preview ") + kVersion + "\n");
         // The switches that take no value: each sets one flag to what it says.
         const struct {
             const char* name;

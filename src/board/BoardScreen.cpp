@@ -15,7 +15,8 @@ void ScrollUp(BoardScreen& s) {
     if (ScreenHistory* h = s.history) {
         ScreenHistory::Row gone{{}, h->leftByWrap[0]};
         std::copy(cells.begin(), cells.begin() + kColumns, gone.cells.begin());
-        h->scrolledOff.push_back(gone);
+        if (h->scrolledOff.size() < h->rowLimit) h->scrolledOff.push_back(gone);
+        else h->tooTall = true;
         std::copy(h->leftByWrap.begin() + 1, h->leftByWrap.end(), h->leftByWrap.begin());
         h->leftByWrap.back() = false;
     }
@@ -131,7 +132,11 @@ void Sequence(BoardScreen& s, unsigned char final) {
         } else if (first == 2) {
             for (int row = 1; row <= kRows; ++row) Erase(s, row, 1, kColumns);
             MoveTo(s, 1, 1);  // as ANSI.SYS does
-            if (s.history) *s.history = ScreenHistory{{}, {}, true};  // a new picture
+            if (s.history) {  // a new picture
+                const size_t limit = s.history->rowLimit;
+                const bool tooTall = s.history->tooTall;
+                *s.history = ScreenHistory{{}, {}, true, limit, tooTall};
+            }
         }
         break;
     case 'K':

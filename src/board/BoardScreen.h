@@ -22,6 +22,8 @@ struct ScreenHistory {
     std::vector<Row> scrolledOff;
     std::array<bool, kRows> leftByWrap{};
     bool cleared = false;
+    size_t rowLimit = size_t(-1);  // rows kept at most above the screen; more set tooTall
+    bool tooTall = false;
 };
 
 struct BoardScreen {

@@ -42,7 +42,12 @@ constexpr size_t kPlayableOutput = kMeccaLabelOffsetLimit + kReadLimit;
 
 bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "",
           bool wholeSource = false, bool keepSauce = false) {
-    if (!ReadRegularFile(host, file.bytes, nullptr, compile ? size_t(-1) : kReadLimit)) return false;
+    struct stat info {};
+    if (!ReadRegularFile(host, file.bytes, &info, compile ? kMeccaSourceTextLimit : kReadLimit)) return false;
+    if (!raw && !compile && size_t(info.st_size) > kMeccaCompiledLimit) {
+        errno = EFBIG;  // no display file is that large
+        return false;
+    }
     const bool whole = compile || file.bytes.size() <= kReadLimit;
     char absolute[PATH_MAX];
     file.hostPath = realpath(host.c_str(), absolute) ? absolute : host;
@@ -146,7 +151,9 @@ bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& wh
     const std::string host = ResolveDosPath(path);
     const ActingAs reader(ReaderOf(host), FolderOf(host));  // a source's includes with its owner's rights
     if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource, keepSauce)) {
-        why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        why = errno == EINVAL ? "not a regular file"
+              : errno == EFBIG ? "larger than 16 MiB, which no display file is"
+                               : std::strerror(errno);
         return false;
     }
     return true;

@@ -39,6 +39,7 @@ std::array<ArtCell, kColumns> CanvasRow(const std::array<::Cell, kColumns>& cell
 // draws the rest, and what scrolls off is kept.
 Console Play(const std::string& art, ScreenHistory& history) {
     Console console;
+    history.rowLimit = kArtRowLimit - kRows;
     BoardOptions options;
     options.morePrompts = false;
     options.history = &history;
@@ -49,9 +50,10 @@ Console Play(const std::string& art, ScreenHistory& history) {
     return console;
 }
 
-Canvas Draw(const std::string& art) {
+Canvas Draw(const std::string& art, bool& tooTall) {
     ScreenHistory history;
     const Console console = Play(art, history);
+    tooTall = history.tooTall;
     Canvas c;
     for (const ScreenHistory::Row& gone : history.scrolledOff) {
         c.rows.push_back(CanvasRow(gone.cells));
@@ -132,8 +134,17 @@ ConvertedArt ConvertAnsi(const std::string& file) {
     if (ice)
         result.warnings.push_back("the art asks for iCE colours (bright backgrounds): the caller sees blinking cells, "
                                   "and so does the source");
+    if (art.size() > kArtByteLimit) {
+        result.error = "the art is larger than 1 MiB: not converted";
+        return result;
+    }
     const std::string drawn(art);
-    const Canvas c = Draw(drawn);
+    bool tooTall = false;
+    const Canvas c = Draw(drawn, tooTall);
+    if (tooTall) {
+        result.error = "the art is taller than " + std::to_string(kArtRowLimit) + " rows: not converted";
+        return result;
+    }
     // Bytes the board reads as codes of its own: said once each, in the order the art has them.
     std::vector<std::pair<size_t, std::string>> codes;
     for (const auto& [byte, what] : {std::pair{'\x16', "byte 16 is an AVATAR code to the board"},

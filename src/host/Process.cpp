@@ -1,6 +1,12 @@
 #include "host/Process.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/Files.h"
+
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,4 +37,11 @@ std::string ErrorCountLine(std::string_view text) {
             return std::string(text.substr(at, digits + kEnd.size() - at));
     }
     return "";
+}
+
+int WriteStandardOutput(const char* program, std::string_view text) {
+    std::fflush(stdout);
+    if (WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
+    return 1;
 }

@@ -19,6 +19,11 @@ inline constexpr int kCrashSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV
 #include <string>
 #include <string_view>
 
+// Writes text to standard output and says on standard error (as program)
+// when it could not all be written (a full disk, a closed pipe): the exit
+// status to give, 0 or 1.
+int WriteStandardOutput(const char* program, std::string_view text);
+
 // The MECCA compiler's "*** N errors in compile ***" (the first in text,
 // however many digits N has), or "".
 std::string ErrorCountLine(std::string_view text);

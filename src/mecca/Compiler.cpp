@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kLabelNameLimit = 63;
 constexpr size_t kIncludeDepthLimit = 64;          // [include]s within [include]s
-constexpr size_t kCompiledLimit = size_t(16) << 20;  // no display file comes near it
 
 struct ForwardReference {
     size_t at;     // where the placeholder is
@@ -67,6 +66,7 @@ struct Compile {
     // as a bracket's words go on after the file it includes.
     std::deque<std::string> lowered;
     size_t depth = 0;
+    size_t textRead = 0, filesOpened = 0;  // against the compile's budget
     bool tooLarge = false;  // the output passed its limit: the compile stops
     bool cutShort = false;  // ... the run's own limit: stops without a message
 };
@@ -370,11 +370,33 @@ std::string IncludeName(const std::string& includer, std::string_view name) {
     return includer.substr(0, slash) + "/" + joined;
 }
 
+// A file of the compile read within its budget: false (with the error, and
+// the compile stopped) past it.
+bool Budgeted(Compile& c, const LoadedSource& file, int line) {
+    if (++c.filesOpened > kMeccaFilesLimit) {
+        Fail(c, line, "more than " + std::to_string(kMeccaFilesLimit) +
+                          " files read in one compile ([include] and [copy] counted each time)");
+        c.tooLarge = true;
+        return false;
+    }
+    c.textRead += file.text.size();
+    if (c.textRead > kMeccaSourceTextLimit) {
+        Fail(c, line, "more than 64 MiB of source text read in one compile");
+        c.tooLarge = true;
+        return false;
+    }
+    return true;
+}
+
+// What is left of the compile's budget of source text.
+size_t TextLeft(const Compile& c) { return kMeccaSourceTextLimit - std::min(c.textRead, kMeccaSourceTextLimit); }
+
 void Include(Compile& c, std::string_view word, int line) {
     if (c.tooLarge) return;
     const std::string name = IncludeName(c.display.files[c.file], word);
-    const LoadedSource file = c.load(SourceRole::Include, c.hosts.back(), word);
+    const LoadedSource file = c.load(SourceRole::Include, c.hosts.back(), word, TextLeft(c));
     if (!file.host.empty()) c.display.read.push_back(file.host);
+    if (file.found && !Budgeted(c, file, line)) return;
     if (!file.found) {
         Fail(c, line, "Error opening " + Quoted(name) + " for input!");
         return;
@@ -404,8 +426,10 @@ void Include(Compile& c, std::string_view word, int line) {
 }
 
 void Copy(Compile& c, std::string_view name, int line) {
-    const LoadedSource file = c.load(SourceRole::Copy, c.hosts.back(), name);
+    if (c.tooLarge) return;
+    const LoadedSource file = c.load(SourceRole::Copy, c.hosts.back(), name, TextLeft(c));
     if (!file.host.empty()) c.display.read.push_back(file.host);
+    if (file.found && !Budgeted(c, file, line)) return;
     if (!file.found) {
         Fail(c, line, "Error opening " + Quoted(name) + "!");
         return;
@@ -577,7 +601,7 @@ void CompileText(Compile& c, std::string_view text) {
             c.tooLarge = c.cutShort = true;
             break;
         }
-        if (c.display.bytes.size() > kCompiledLimit) {
+        if (c.display.bytes.size() > kMeccaCompiledLimit) {
             Fail(c, piece.line, "the compiled file would be larger than 16 MiB");
             c.tooLarge = true;
             break;
@@ -622,6 +646,12 @@ CompiledDisplay CompileSource(MeccaRun& run, const MeccaSource& source, SourceLo
     c.hosts.push_back(source.file.host);
     const FileId id{source.file.device, source.file.inode};
     if (id != FileId{}) c.open.push_back(id);
+    c.filesOpened = 1;
+    c.textRead = source.file.text.size();
+    if (c.textRead > kMeccaSourceTextLimit) {
+        Fail(c, 0, "more than 64 MiB of source text: not compiled");
+        return Finish(c);
+    }
     display.bytes.reserve(source.file.text.size() + 64);  // brackets write fewer bytes than they take
     CompileText(c, source.file.text);
     return Finish(c);
@@ -656,7 +686,7 @@ LoadedSource InMemory(std::string text) {
     return source;
 }
 
-LoadedSource NoFiles(SourceRole, const std::string&, std::string_view) { return {}; }
+LoadedSource NoFiles(SourceRole, const std::string&, std::string_view, size_t) { return {}; }
 
 CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoader load) {
     return CompileSource(run, source, load);

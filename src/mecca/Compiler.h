@@ -41,6 +41,14 @@ bool HasErrors(const CompiledDisplay& display);
 
 // What carries over from one source file to the next in one run of the
 // compiler: the colour [save] stored.
+// What one compile reads at most: source text in all (the source, its
+// includes and copies), and files opened (each include and copy each time).
+constexpr size_t kMeccaSourceTextLimit = size_t(64) << 20;
+constexpr size_t kMeccaFilesLimit = 10000;
+// The largest display file: the compiler writes none larger, and the
+// listing, the decompiler and the preview take none larger.
+constexpr size_t kMeccaCompiledLimit = size_t(16) << 20;
+
 struct MeccaRun {
     int savedColour = 0;
     bool keepMarks = false;  // note the source line of every byte
@@ -68,7 +76,10 @@ struct LoadedSource {
 LoadedSource InMemory(std::string text);
 
 // Finds name, named by the file at includerHost, in the role it has there.
-using SourceLoader = LoadedSource (*)(SourceRole role, const std::string& includerHost, std::string_view name);
+// A file longer than limit bytes is read as limit + 1 of them at most (the
+// compile's budget of source text; the compiler then stops on it).
+using SourceLoader = LoadedSource (*)(SourceRole role, const std::string& includerHost, std::string_view name,
+                                      size_t limit);
 
 // A source to compile: its name (for messages and the names its includes go
 // by) and what a loader gives for it.
@@ -80,7 +91,7 @@ struct MeccaSource {
 CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoader load);
 
 // The loader that finds nothing: for a source that must reach no file.
-LoadedSource NoFiles(SourceRole role, const std::string& includerHost, std::string_view name);
+LoadedSource NoFiles(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit);
 
 // What the compiler writes for n equal text bytes in a row: up to three as
 // they are, more as runs (19, the byte, the count) of at most 255; a count of

@@ -372,10 +372,12 @@ std::string DecompileDisplay(const std::string& bytes) {
         const CompiledDisplay back = CompileMecca(run, {"decompiled.mec", InMemory(source)}, NoFiles);
         const size_t differs = FirstDifference(back.bytes, bytes);
         if (differs == std::string_view::npos && back.messages.empty()) return source;
+        const bool allLiteral = std::all_of(d.units.begin(), d.units.end(), [](const Unit& u) { return u.literal; });
+        // Numeric tokens are the last resort: when they do not give the bytes
+        // back either (a source past the compiler's limits), nothing does.
+        if (allLiteral) throw DecompileRefused("no MECCA source gives these bytes back");
         if (mends == kMaxMends || (differs == std::string_view::npos)) {
             // Words did not give the bytes back: every unit as numeric tokens.
-            if (std::all_of(d.units.begin(), d.units.end(), [](const Unit& u) { return u.literal; }))
-                throw DecompileRefused("no MECCA source gives these bytes back");
             d.labels.clear();
             for (Unit& unit : d.units) unit.literal = true, unit.target = -1;
             continue;

@@ -16,10 +16,10 @@ bool Unchanged(const std::string& host, const struct stat& before, size_t read) 
            after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
-LoadedSource ReadSource(const std::string& host, struct stat& info) {
+LoadedSource ReadSource(const std::string& host, struct stat& info, size_t limit) {
     LoadedSource file;
     file.host = host;
-    file.found = ReadRegularFile(host, file.text, &info);
+    file.found = ReadRegularFile(host, file.text, &info, limit);
     file.device = info.st_dev;
     file.inode = info.st_ino;
     return file;
@@ -27,12 +27,12 @@ LoadedSource ReadSource(const std::string& host, struct stat& info) {
 
 }  // namespace
 
-LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name) {
+LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit) {
     const std::string word(name);
     const std::string host = role == SourceRole::Copy || IsRootedName(name) ? ResolveDosPath(word)
                                                                             : ResolveDosPathIn(FolderOf(includerHost), word);
     struct stat info {};
-    return ReadSource(host, info);
+    return ReadSource(host, info, limit);
 }
 
 CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
@@ -40,13 +40,14 @@ CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
     const std::string host = ResolveDosPath(name);
     const ActingAs reader(ReaderOf(host), FolderOf(host));
     struct stat info {};
-    MeccaSource source{name, ReadSource(host, info)};
+    MeccaSource source{name, ReadSource(host, info, kMeccaSourceTextLimit)};
     CompiledDisplay display;
     if (!source.file.found) {
         display.messages.push_back({name, 0, true, "File not found: `" + name + "'"});
         return display;
     }
-    if (!Unchanged(source.file.host, info, source.file.text.size())) {
+    const bool whole = source.file.text.size() <= kMeccaSourceTextLimit;  // else the compile says it is too long
+    if (whole && !Unchanged(source.file.host, info, source.file.text.size())) {
         display.messages.push_back({name, 0, true, "the file changed while it was read: compile it again"});
         return display;
     }

@@ -9,7 +9,7 @@
 // [include] names are taken beside the file that names them (a rooted DOS
 // name as it is), [copy] names from the current folder; DOS paths are
 // resolved as the program resolves them.
-LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name);
+LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit);
 
 // Compiles the named source file (a DOS path, or a host path as it is).
 CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name);
