@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <utime.h>
@@ -110,7 +111,7 @@ TEST(MeccaProgram, UsageRipAndListing) {
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out,
               "0  0c  cls\n"
-              "1  16 01 10 8e  colour 14 on 0\n"
+              "1  16 01 10 8e  yellow\n"
               "5  48 69  text \"Hi\"\n"
               "7  19 c4 05  run of 5 \"\\xc4\"\n"
               "10  0d 0a  line end\n");
@@ -152,7 +153,7 @@ TEST(MeccaProgram, PreviewTraceAndNotesNameTheSourceLine) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(capture.File("out")),
               "== t.mec\n"
-              "0  16 01 10 8e  colour 14 on 0  t.mec:1  row 1 column 1 more 1\n"
+              "0  16 01 10 8e  yellow  t.mec:1  row 1 column 1 more 1\n"
               "4  48 69 20  text \"Hi \"  t.mec:1  row 1 column 4 more 1\n"
               "7  06 02  user  t.mec:1  row 1 column 17 more 1\n"
               "9  0d 0a  line end  t.mec:1  row 2 column 1 more 2\n"
@@ -298,4 +299,71 @@ TEST(MeccaProgram, FromAnsiBesideEachFile) {
     EXPECT_EQ(r.err, "art.ans: warning: row 1, column 2: byte 16 is an AVATAR code to the board, shown as the board "
                      "shows the raw file\n");
     EXPECT_EQ(Mecca(dir.path, "art.mec").status, 0);
+}
+
+// Command lines as a sysop who knows the board's compiler types them, each
+// in a fresh folder: what each writes, what it leaves alone, what it says.
+TEST(MeccaProgram, CommandLinesPlaceOutputsAsTheBoardsCompilerDoes) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // made first (a name ending in / is a folder)
+        std::string arguments;
+        int status;
+        std::vector<std::string> written, absent;
+        std::string said;  // a part of what it says ("" for nothing at all)
+    } cases[] = {
+        {"a wildcard and an output folder", {"welcome.mec", "news.mec", "live/"}, "'*.mec' live/", 0,
+         {"live/welcome.bbs", "live/news.bbs"}, {"welcome.bbs", "news.bbs"}, ""},
+        {"the shell's expansion and a folder holding no .mec", {"welcome.mec", "news.mec", "live/"}, "*.mec live", 0,
+         {"live/welcome.bbs", "live/news.bbs"}, {"welcome.bbs"}, ""},
+        {"an output folder that does not exist", {"welcome.mec"}, "welcome.mec nowhere/", 1, {}, {"welcome.bbs"},
+         "nowhere/"},
+        {"two folders of sources", {"display/a.mec", "misc/b.mec"}, "display/ misc/", 0,
+         {"display/a.bbs", "misc/b.bbs"}, {}, ""},
+        {"an empty folder", {"empty/"}, "empty", 1, {}, {}, "empty"},
+        {"an empty folder with -t", {"empty/"}, "-t empty", 0, {}, {}, "empty"},
+        {"a source and its output without extensions", {"welcome.mec"}, "welcome wout", 0, {"wout.bbs"}, {"welcome.bbs"},
+         ""},
+        {"... where the output is a source too", {"welcome.mec", "wout.mec"}, "welcome wout", 2, {},
+         {"wout.bbs", "welcome.bbs"}, "reads two ways"},
+        {"options in either case", {"welcome.mec"}, "-T -V welcome", 0, {"welcome.bbs"}, {},
+         "welcome.mec -> welcome.bbs"},
+        {"a folder mirrored under -o", {"tree/a/news.mec", "tree/b/news.mec", "out/"}, "-o out tree", 0,
+         {"out/a/news.bbs", "out/b/news.bbs"}, {"tree/a/news.bbs"}, ""},
+        {"two files flat onto one name", {"a/news.mec", "b/news.mec", "out/"}, "-o out a/news.mec b/news.mec", 1, {},
+         {"out/news.bbs"}, "would both be written as out/news.bbs"},
+        {"several files and -o of no folder", {"a.mec", "b.mec"}, "-o out3 a b", 1, {}, {"out3"}, "must name a folder"},
+        {"two sources of one name in two cases", {"NEWS.MEC", "news.mec", "out/"}, "-o out NEWS.MEC news.mec", 1, {},
+         {"out/NEWS.bbs", "out/news.bbs"}, "nothing written"},
+        {"a decompile never shadows a source of another case", {"WELCOME.MEC", "WELCOME.BBS"},
+         "--decompile WELCOME.BBS", 1, {}, {"WELCOME.mec"}, "WELCOME.MEC exists"},
+        {"... nor replaces one in an output folder", {"display/a.bbs", "display/a.mec"}, "--decompile -o display display",
+         1, {}, {}, "exists"},
+        {"--decompile takes display files only", {"c.ans"}, "--decompile c.ans", 1, {}, {"c.mec"}, "--decompile takes .bbs"},
+        {"modes one at a time", {"x.bbs"}, "--decompile --from-ansi x", 2, {}, {"x.mec"}, "one at a time"},
+        {"--list with a mode", {"x.bbs"}, "--list --decompile x", 2, {}, {"x.mec"}, "one at a time"},
+        {"an output beside a file of another case", {"WELCOME.MEC", "WELCOME.BBS"}, "WELCOME.MEC", 0, {"WELCOME.bbs"}, {},
+         "WELCOME.bbs is written beside WELCOME.BBS"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        TempDir dir;
+        for (const std::string& file : t.files) {
+            std::filesystem::create_directories(std::filesystem::path(dir.File(file)).parent_path());
+            if (file.back() == '/') continue;
+            const bool compiled = file.size() > 4 && (file.substr(file.size() - 4) == ".bbs" || file.substr(file.size() - 4) == ".BBS");
+            WriteFile(dir.File(file), compiled ? "shown\r\n" : "source\r\n");
+        }
+        const std::string before = t.files.size() > 1 ? ReadFile(dir.File(t.files[1])) : "";
+        const Result r = Mecca(dir.path, t.arguments);
+        EXPECT_EQ(r.status, t.status) << r.err;
+        for (const std::string& file : t.written) EXPECT_TRUE(FileExists(dir.File(file))) << file << "\n" << r.err;
+        for (const std::string& file : t.absent) EXPECT_FALSE(FileExists(dir.File(file))) << file;
+        if (t.said.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(t.said), std::string::npos) << r.err;
+        }
+        if (t.files.size() > 1 && t.files[1].back() != '/') EXPECT_EQ(ReadFile(dir.File(t.files[1])), before);
+    }
 }

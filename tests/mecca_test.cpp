@@ -237,7 +237,7 @@ TEST(MeccaCompiler, WordsWriteCodesTheListingNames) {
     run.keepMarks = true;
     const CompiledDisplay display = CompileMeccaText(run, "t.mec", "[yellow]Hello\r\n[goto end]\r\n[/end][link]misc\\foo\r\n");
     EXPECT_EQ(ListDisplay(display),
-              "0  16 01 10 8e  colour 14 on 0  t.mec:1\n"
+              "0  16 01 10 8e  yellow  t.mec:1\n"
               "4  48 65 6c 6c 6f  text \"Hello\"  t.mec:1\n"
               "9  0d 0a  line end  t.mec:1\n"
               "11  0f 56 30 30 30 32 30  goto 00020  t.mec:2\n"

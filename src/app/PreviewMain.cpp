@@ -205,7 +205,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
 // output carries something else; the exit status as Report gives it.
 int SayOnStandardError(const DisplayFile& file, const PlayResult& shown) {
     SayNotes(shown);
-    for (const MeccaMessage& m : file.messages) std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
+    for (const MeccaMessage& m : file.messages) std::fputs(FormatMessageLines(m).c_str(), stderr);
     return file.messages.empty() ? 0 : kExitProblem;
 }
 

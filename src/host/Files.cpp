@@ -316,3 +316,16 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
     if (note) *note = changesHands;
     return "";
 }
+
+std::string MakeFolders(const std::string& path) {
+    if (path.empty() || IsFolder(path)) return "";
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const std::string why = MakeFolders(path.substr(0, slash)); !why.empty()) return why;
+    const ActingAs scope(OwnIdentity());
+    const OutputPlace out = PlaceOutput(path);
+    if (!out.place.refusedLink.empty()) return RefusedLinkText(out.place.refusedLink);
+    if (out.place.error) return std::strerror(out.place.error);
+    if (mkdirat(out.place.folder.fd, out.place.name.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+    return "";
+}

@@ -101,6 +101,11 @@ void SyncFolder(int folder);
 std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true,
                         std::string* note = nullptr);
 
+// Makes the folders of path that are missing (mode 0777 as the umask leaves
+// it), each with the rights of the owner of the folder it goes into. ""
+// when they are there, else why not.
+std::string MakeFolders(const std::string& path);
+
 // For a program without a terminal of its own: an ending signal during
 // ReplaceFile removes its temporary file, then the program dies of it.
 void RemoveTemporaryOnSignal();

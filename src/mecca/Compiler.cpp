@@ -67,6 +67,7 @@ struct Compile {
     std::deque<std::string> lowered;
     size_t depth = 0;
     size_t textRead = 0, filesOpened = 0;  // against the compile's budget
+    std::vector<std::vector<std::pair<std::string, int>>> chains{{}};  // each file's [include]s, by its index
     bool tooLarge = false;  // the output passed its limit: the compile stops
     bool cutShort = false;  // ... the run's own limit: stops without a message
 };
@@ -75,7 +76,7 @@ struct Compile {
 
 // A message about a line of one of the files compiled, at its place among the others.
 void AddMessageIn(Compile& c, uint32_t file, int line, bool error, std::string text, size_t order) {
-    c.messages.push_back({order, {c.display.files[file], line, error, std::move(text)}});
+    c.messages.push_back({order, {c.display.files[file], line, error, std::move(text), c.chains[file]}});
 }
 void AddMessage(Compile& c, int line, bool error, std::string text, size_t order) {
     AddMessageIn(c, c.file, line, error, std::move(text), order);
@@ -388,6 +389,12 @@ bool Budgeted(Compile& c, const LoadedSource& file, int line) {
     return true;
 }
 
+// Where a file that could not be opened was looked for, and why it failed.
+std::string Cause(const LoadedSource& file) {
+    if (file.host.empty()) return "";
+    return "tried " + file.host + (file.error ? std::string(": ") + std::strerror(file.error) : std::string());
+}
+
 // What is left of the compile's budget of source text.
 size_t TextLeft(const Compile& c) { return kMeccaSourceTextLimit - std::min(c.textRead, kMeccaSourceTextLimit); }
 
@@ -399,6 +406,7 @@ void Include(Compile& c, std::string_view word, int line) {
     if (file.found && !Budgeted(c, file, line)) return;
     if (!file.found) {
         Fail(c, line, "Error opening " + Quoted(name) + " for input!");
+        c.messages.back().message.cause = Cause(file);
         return;
     }
     const FileId id{file.device, file.inode};
@@ -413,6 +421,9 @@ void Include(Compile& c, std::string_view word, int line) {
     const uint32_t outerFile = c.file;
     const int outerLine = c.line;
     c.display.files.push_back(name);
+    auto chain = c.chains[outerFile];
+    chain.emplace_back(c.display.files[outerFile], line);
+    c.chains.push_back(std::move(chain));
     c.file = uint32_t(c.display.files.size() - 1);
     c.open.push_back(id);
     c.hosts.push_back(file.host);
@@ -690,6 +701,19 @@ LoadedSource NoFiles(SourceRole, const std::string&, std::string_view, size_t) {
 
 CompiledDisplay CompileMecca(MeccaRun& run, const MeccaSource& source, SourceLoader load) {
     return CompileSource(run, source, load);
+}
+
+std::string FormatMessageLines(const MeccaMessage& m) {
+    std::string lines;
+    for (const auto& [file, line] : m.includedFrom)
+        lines += "In file included from " + PrintableText(file) + ":" + std::to_string(line) + ":\n";
+    lines += FormatMessage(m) + "\n";
+    if (!m.cause.empty()) {
+        std::string where = PrintableText(m.file);
+        if (m.line > 0) where += ":" + std::to_string(m.line);
+        lines += where + ": note: " + HostText(m.cause) + "\n";
+    }
+    return lines;
 }
 
 std::string FormatMessage(const MeccaMessage& m) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The compiler's limits on labels: how many one compile holds, how many
@@ -20,6 +21,12 @@ struct MeccaMessage {
     int line = 0;      // 0: about the file itself, not a line of it
     bool error = false;  // the real compiler counts errors; warnings it only prints
     std::string text;
+    // For a message in an included file: each [include] that brought it in,
+    // outermost first (file and line), as gcc's "In file included from".
+    std::vector<std::pair<std::string, int>> includedFrom;
+    // What the host said, beside the real compiler's words (the file tried
+    // and why it failed): a "note:" line after the message.
+    std::string cause;
 };
 
 // From offset on, the bytes come from that line of that file.
@@ -69,6 +76,7 @@ struct LoadedSource {
     bool found = false;
     std::string text;
     std::string host;  // where it is: handed back when it names files in turn
+    int error = 0;     // why it was not found (errno), where known
     uint64_t device = 0, inode = 0;
 };
 
@@ -101,3 +109,7 @@ std::string PackedRun(uint8_t byte, size_t n);
 
 // "FILE:LINE: error: TEXT", or "FILE: error: TEXT" for a message with no line.
 std::string FormatMessage(const MeccaMessage& message);
+// The message's lines as they are printed, each ending in a line end: one
+// per [include] that brought its file in (gcc's "In file included from"),
+// the message, and its cause as a note.
+std::string FormatMessageLines(const MeccaMessage& message);

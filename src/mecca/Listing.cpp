@@ -44,8 +44,10 @@ std::string Printable(std::string_view bytes, bool quoted = true) {
     return text;
 }
 
+// An attribute named as the decompiler writes it: "lightgreen on blue".
 std::string Colour(uint8_t a, bool blinkBit) {
-    std::string meaning = "colour " + std::to_string(a & 0x0F) + " on " + std::to_string((a >> 4) & 7);
+    std::string meaning(ColourName(a & 0x0F));
+    if ((a >> 4) & 7) meaning += " on " + std::string(ColourName((a >> 4) & 7));
     if (blinkBit && (a & 0x80)) meaning += " blink";
     return meaning;
 }

@@ -1,5 +1,7 @@
 #include "mecca/SourceFiles.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "host/DosPath.h"
@@ -20,6 +22,7 @@ LoadedSource ReadSource(const std::string& host, struct stat& info, size_t limit
     LoadedSource file;
     file.host = host;
     file.found = ReadRegularFile(host, file.text, &info, limit);
+    file.error = file.found ? 0 : errno;
     file.device = info.st_dev;
     file.inode = info.st_ino;
     return file;
@@ -43,12 +46,17 @@ CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
     MeccaSource source{name, ReadSource(host, info, kMeccaSourceTextLimit)};
     CompiledDisplay display;
     if (!source.file.found) {
-        display.messages.push_back({name, 0, true, "File not found: `" + name + "'"});
+        const int error = source.file.error;
+        display.messages.push_back({name, 0, true,
+                                    error == ENOENT ? "File not found: `" + name + "'"
+                                                    : "cannot read " + name + ": " +
+                                                          (error == EINVAL ? std::string("not a regular file") : std::strerror(error)),
+                                    {}, {}});
         return display;
     }
     const bool whole = source.file.text.size() <= kMeccaSourceTextLimit;  // else the compile says it is too long
     if (whole && !Unchanged(source.file.host, info, source.file.text.size())) {
-        display.messages.push_back({name, 0, true, "the file changed while it was read: compile it again"});
+        display.messages.push_back({name, 0, true, "the file changed while it was read: compile it again", {}, {}});
         return display;
     }
     return CompileMecca(run, source, LoadSourceFile);
