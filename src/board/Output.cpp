@@ -203,7 +203,9 @@ void NotePipeCodes(Board& b, uint8_t byte) {
     if (r.size() < 3 || r[0] != '|') return;
     const bool colour = IsDigit(uint8_t(r[1])) && IsDigit(uint8_t(r[2])) && (r[1] - '0') * 10 + (r[2] - '0') <= 31;
     if (colour || FindThemeSlot(r.substr(1)))
-        Note(b, b.fileName + " has pipe colour codes; --pipes shows them as the current board does");
+        Note(b, (b.playing && !b.playing->marks.empty() ? std::string("pipe colour codes")  // the source line names the file
+                                                         : b.fileName + " has pipe colour codes") +
+                    "; --pipes shows them as the current board does");
 }
 
 // A byte the board sends as a character, as the caller's characters show it.

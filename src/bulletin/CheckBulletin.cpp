@@ -92,7 +92,9 @@ std::vector<std::string> CheckBulletin(const Session& session) {
     std::vector<std::string> said;
     MeccaRun run;
     const CompiledDisplay whole = CompileMeccaFile(run, o.outputPath);
-    for (const MeccaMessage& m : whole.messages) said.push_back("tallowmire: " + FormatMessage(m));
+    // Said once: what the compiler on the terminal said already is not repeated.
+    for (const MeccaMessage& m : whole.messages)
+        if (session.compilerSaid.find(FormatMessage(m)) == std::string::npos) said.push_back("tallowmire: " + FormatMessage(m));
     BoardOptions sample;
     sample.caller.now = time(nullptr);
     const int firstLine = FirstBodyFileLine(session);

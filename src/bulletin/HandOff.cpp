@@ -173,6 +173,7 @@ void RunCompiler(Session& session) {
         throw;
     }
     FrontEndTakeBack(console);
+    session.compilerSaid = shown;
     // The MECCA compiler ends with status 0 after errors too: its count line tells.
     const std::string errors = ErrorCountLine(shown);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.empty()) return;

@@ -19,6 +19,7 @@ struct Session {
     int bodyLines = 0;    // body lines written to the bulletin
     std::vector<std::string> body;  // ... as they were typed
     int compilerStatus = 0;  // the compiler's wait status; 0 when it succeeded or none ran
+    std::string compilerSaid;  // what it showed on the terminal (as far as kept)
     // What the program says on standard error after the run, below its last
     // screen, one line each.
     std::vector<std::string> report;
