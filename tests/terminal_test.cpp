@@ -254,10 +254,18 @@ TEST_F(TerminalTest, PreviewWatchShowsMessagesUnderTheScreen) {
     EXPECT_EQ(t.Capture().find("error"), std::string::npos) << t.Capture();
     t.Literal("q");
     ASSERT_TRUE(t.WaitFor("status=0"));
+    // What is said at the end is true of the last version, which is mended.
     const std::string after = t.Joined();
-    EXPECT_NE(after.find("`c'"), std::string::npos) << after;
-    EXPECT_NE(after.find("`e'"), std::string::npos) << after;
-    EXPECT_EQ(after.find("`yelow'"), std::string::npos) << after;  // it was shown already
+    EXPECT_EQ(after.find("`c'"), std::string::npos) << after;
+    EXPECT_EQ(after.find("`e'"), std::string::npos) << after;
+    EXPECT_EQ(after.find("`yelow'"), std::string::npos) << after;
+    WriteFile(dir.File("w2.mec"), "[a][b][c][d][e]Five\r\n");
+    Tmux broken("cd " + ShellQuote(dir.File("")) + " && " + ShellQuote(kPreview) + " --watch w2.mec; echo status=$?; sleep 60",
+                80, 28);
+    ASSERT_TRUE(broken.WaitFor("more lines when the watch ends"));
+    broken.Literal("q");
+    ASSERT_TRUE(broken.WaitFor("status=0"));
+    EXPECT_NE(broken.Joined().find("`e'"), std::string::npos) << broken.Joined();  // the last version's, not shown whole
 }
 
 // A linked file and an included one, each in a folder of its own, are watched too.
@@ -298,16 +306,34 @@ TEST_F(TerminalTest, NoProbeBecomesThePaneTitle) {
 
 // The caller's screen has 25 rows: a terminal of 24 shows the preview's
 // notice until it is large enough; Ctrl-C and q leave it with status 0.
+// On 24 rows the preview shows the caller's rows that hold the cursor, and
+// says so after; smaller, its notice, where q leaves at once.
 TEST_F(TerminalTest, PreviewNeedsTheCallersWholeScreen) {
     WriteFile(dir.File("b.mec"), "Top line\r\n[enter]\r\nafter\r\n");
-    Tmux t(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60", 80, 24);
-    ASSERT_TRUE(t.WaitFor("tallowmire-preview needs a terminal of at least 80x25; this one is 80x24"));
+    Tmux t(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60", 80, 23);
+    ASSERT_TRUE(t.WaitFor("tallowmire-preview needs a terminal of at least 80x24; this one is 80x23"));
     t.Resize(80, 25);
     ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
     EXPECT_EQ(t.Line(1).substr(0, 8), "Top line");
     t.Keys("C-c");
     ASSERT_TRUE(t.WaitFor("status="));
     EXPECT_NE(t.Joined().find("status=0"), std::string::npos) << t.Joined();
+
+    Tmux small(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60", 80, 20);
+    ASSERT_TRUE(small.WaitFor("needs a terminal of at least 80x24"));
+    small.Literal("q");
+    ASSERT_TRUE(small.WaitFor("status=0"));
+
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    WriteFile(dir.File("long.mec"), lines);
+    Tmux rows24(ShellQuote(kPreview) + " " + ShellQuote(dir.File("long.mec")) + "; echo status=$?; sleep 60", 80, 24);
+    ASSERT_TRUE(rows24.WaitFor("More [Y,n,=]?"));
+    EXPECT_EQ(rows24.Line(1).substr(0, 7), "line 2 ");  // row 25 holds the prompt: row 1 has scrolled off
+    EXPECT_EQ(rows24.Line(23).substr(0, 7), "line 24");
+    rows24.Literal("q");
+    ASSERT_TRUE(rows24.WaitFor("status=0"));
+    EXPECT_NE(rows24.Joined().find("the terminal had 24 rows"), std::string::npos) << rows24.Joined();
 
     Tmux q(ShellQuote(kPreview) + " " + ShellQuote(dir.File("b.mec")) + "; echo status=$?; sleep 60");
     ASSERT_TRUE(q.WaitFor("Press ENTER to continue"));
@@ -389,6 +415,23 @@ TEST(SampleDrive, TheSuggestedPathWorksOnAFreshCopy) {
     EXPECT_EQ(compiled.find("[gray]"), std::string::npos);
     EXPECT_NE(t.Joined().find("First bulletin"), std::string::npos);
     EXPECT_EQ(t.Joined().find("right border"), std::string::npos) << t.Joined();
+}
+
+// The first run at 80x24, the size most terminals start at: through the
+// questions to the preview of the new bulletin, and out of it with q.
+TEST(SampleDrive, TheFirstRunAt80x24) {
+    TempDir dir;
+    Tmux t(OnAFreshSampleDrive(dir), 80, 24);
+    TerminalTest::PastTitle(t);
+    t.Type("C:\\MAX\\MISC\\BULLETIN.MEC\r\rn7\r1\r7\rnOn 24 rows\rq\r");
+    ASSERT_TRUE(t.WaitFor("The board's view of BULLETIN.bbs follows"));
+    ASSERT_TRUE(t.WaitFor("Press ENTER to continue"));
+    EXPECT_NE(t.Capture().find("On 24 rows"), std::string::npos) << t.Capture();
+    t.Literal("q");
+    ASSERT_TRUE(t.WaitFor("status="));
+    EXPECT_NE(t.Joined().find("status=0"), std::string::npos) << t.Joined();
+    EXPECT_EQ(t.Joined().find("needs a terminal"), std::string::npos) << t.Joined();
+    EXPECT_NE(t.Joined().find("the terminal had 24 rows"), std::string::npos) << t.Joined();
 }
 
 // The first run as a new user makes it: the words before the preview, the

@@ -238,6 +238,13 @@ int TracePlay(const DisplayFile& file, Options& o) {
 
 // The words before a first run's preview: what the screen shows and how to
 // leave it, for a few seconds or until a key. False when the key leaves.
+// After the terminal is given back: a view of fewer rows than the caller's.
+void SayFewerRows() {
+    if (TerminalShowedFewerRows())
+        std::fprintf(stderr, "tallowmire-preview: the terminal had 24 rows: it showed the 24 of the caller's 25 rows "
+                             "that held the cursor\n");
+}
+
 bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) {
     const std::string words = "The board's view of " + BaseName(file.name) + " follows, as the sample caller " +
                               caller.name + " sees it. q or Ctrl-C leaves.";
@@ -245,8 +252,13 @@ bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) 
     int row = 11;
     for (const std::string& line : WrapAtWords(words, 78)) PrintAt(console, row++, 2, 15, line);
     FrontEndShow(console);
-    const std::string key = WaitKeyFor(console, 4000);
-    return !LeavesPreview(key);
+    // Four seconds on view: time under a small terminal's notice does not count.
+    for (int shown = 0; shown < 4000;) {
+        const std::string key = WaitKeyFor(console, 250);
+        if (!key.empty()) return !LeavesPreview(key);
+        if (TerminalShowsScreen()) shown += 250;
+    }
+    return true;
 }
 
 // A .bbs older than the .mec beside it was compiled from an older source:
@@ -301,7 +313,7 @@ int Watch(Options& o) {
     std::vector<std::string> said;
     try {
         TerminalOpen(console);
-        TerminalNeedsFullScreen("tallowmire-preview");
+        TerminalFollowsTheCaller("tallowmire-preview");
         TerminalTakeInterruptAsKey();
         for (;;) {
             std::vector<std::string> notes, lines;
@@ -326,6 +338,7 @@ int Watch(Options& o) {
                 for (const MeccaMessage& m : file.messages) lines.push_back(FormatMessage(m));
             }
             for (const std::string& note : notes) lines.push_back("tallowmire-preview: " + PrintableText(note));
+            said.clear();  // what is said at the end is true of the last version
             SayUnderTheScreen(lines, said);
             // A change, or a key: only q and Ctrl-C leave.
             bool leave = false;
@@ -352,6 +365,7 @@ int Watch(Options& o) {
     }
     TerminalClose(console);
     close(changes);
+    SayFewerRows();
     std::vector<std::string> once;
     for (const std::string& line : said)
         if (std::find(once.begin(), once.end(), line) == once.end()) once.push_back(line);
@@ -404,12 +418,13 @@ int Preview(int argc, char** argv) {
     o.board.interactive = true;
     try {
         TerminalOpen(console);
-        TerminalNeedsFullScreen("tallowmire-preview");
+        TerminalFollowsTheCaller("tallowmire-preview");
         TerminalTakeInterruptAsKey();
         if (o.intro && !ShowIntro(console, file, o.board.caller)) throw PreviewLeft{};
         shown = PlayDisplay(console, file, o.board);
     } catch (const PreviewLeft&) {
         TerminalClose(console);
+        SayFewerRows();
         return Report(file, {});
     } catch (const TerminalLost&) {
         TerminalAbandon();
@@ -420,6 +435,7 @@ int Preview(int argc, char** argv) {
         return kExitProblem;
     }
     TerminalClose(console);
+    SayFewerRows();
     return Report(file, shown);
 }
 

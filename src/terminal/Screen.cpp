@@ -317,7 +317,9 @@ void ChooseView(const std::array<ShownCell, kRows * kColumns>& want, int cursorR
             for (int column = 1; column <= kColumns && blank[row - 1]; ++column)
                 blank[row - 1] = BlankCell(want[(row - 1) * kColumns + column - 1]);
         }
-        omitted = ChooseOmittedRow(blank, cursorRow, screen.omittedRow);
+        omitted = screen.followsCaller ? CallerViewOmits(cursorRow, screen.omittedRow)
+                                       : ChooseOmittedRow(blank, cursorRow, screen.omittedRow);
+        if (screen.followsCaller) screen.showedFewerRows = true;
     }
     if (omitted != screen.omittedRow) screen.needsFullRepaint = true;
     screen.omittedRow = omitted;
@@ -362,6 +364,12 @@ void PaintBelow() {
 // 6x13) show cells, which are legible there.
 bool PixelsShown() {
     return screen.graphics != GraphicsProtocol::Cells && screen.cellWidth >= kCellWidth && screen.cellHeight >= kCellHeight;
+}
+
+int CallerViewOmits(int cursorRow, int current) {
+    if (cursorRow >= kRows) return 1;                 // the top row has scrolled off
+    if (current == 1 && cursorRow > 1) return 1;     // ... and stays off until the display comes home
+    return kRows;
 }
 
 int ChooseOmittedRow(const std::array<bool, kRows>& blank, int cursorRow, int current) {

@@ -31,12 +31,14 @@ struct ScreenState {
     ColourForm colourForm = ColourForm::Palette;
     bool backColourErase = false;
     bool tooSmall = false;
-    int minimumRows = kRows - 1;            // the writer makes do with 24 rows; the preview needs 25
+    int minimumRows = kRows - 1;            // both programs make do with 24 rows
     std::string program = "Tallowmire";     // who the size notice speaks for
     int terminalRows = kRows, terminalColumns = kColumns;
     // On a terminal of 24 rows one blank row of the model is left out of the
     // view (0: none). It stays the same while it stays blank.
     int omittedRow = 0;
+    bool followsCaller = false;    // a 24-row view follows the cursor, as a 24-row caller's terminal
+    bool showedFewerRows = false;  // ... and was used
     bool defaultBackground = false;  // black shown as the terminal's own background
     std::string hideCursor;          // terminfo civis
     std::string resetModes;          // character set, colours and keypad back to normal
@@ -71,6 +73,9 @@ bool PixelsShown();
 // blank, else the lowest blank row above the cursor, else the lowest blank
 // row, else the top row (the bottom one when the cursor is on the top row).
 int ChooseOmittedRow(const std::array<bool, kRows>& blank, int cursorRow, int current);
+// The row a 24-row view of a caller's screen leaves out: 25 while the cursor
+// stays in rows 1-24, row 1 once it reaches row 25 (until it is home again).
+int CallerViewOmits(int cursorRow, int current);
 // Prints the model's text screen on the normal screen, so that it stays
 // visible after the program ends, with the cursor on the row below it.
 // It starts with start: by default a cleared screen; each line is erased

@@ -198,7 +198,9 @@ bool TakeKey(Console& console) {
         const size_t used = DecodeKey(terminal.input, !EscapeTimeUp(), screen.utf8, key);
         if (used == 0) return false;  // the start of a sequence: its rest may be on the way
         terminal.input.erase(0, used);
-        if (key.empty() || (screen.tooSmall && key != "\x03")) continue;  // Ctrl-C still leaves the preview
+        // Ctrl-C still leaves the preview, and q does.
+        const bool leaves = key == "\x03" || (screen.followsCaller && (key == "q" || key == "Q"));
+        if (key.empty() || (screen.tooSmall && !leaves)) continue;
         console.keys.push_back(std::move(key));
         return true;
     }
@@ -249,11 +251,16 @@ ColourForm ChooseColourForm(const std::string& answers) {
     return COLORS >= 256 ? ColourForm::Nearest256 : ColourForm::Palette;
 }
 
-void TerminalNeedsFullScreen(const char* program) {
-    screen.minimumRows = kRows;
+void TerminalFollowsTheCaller(const char* program) {
+    screen.minimumRows = kRows - 1;
+    screen.followsCaller = true;
     screen.program = program;
     CheckSize();
 }
+
+bool TerminalShowedFewerRows() { return screen.showedFewerRows; }
+
+bool TerminalShowsScreen() { return terminal.open && !screen.tooSmall; }
 
 void TerminalTakeInterruptAsKey() {
     termios modes{};

@@ -27,6 +27,12 @@ int TerminalColumns();
 // From now on Ctrl-C typed at the terminal is a key (byte 03), not a
 // signal; a SIGINT sent to the program still ends it.
 void TerminalTakeInterruptAsKey();
-// The whole caller's screen of 25 rows is needed: a smaller terminal shows
-// the program's notice until it is large enough.
-void TerminalNeedsFullScreen(const char* program);
+// The caller's screen: on a terminal of 24 rows, the 24 of the caller's 25
+// that hold the cursor (1-24 until the display reaches row 25, then 2-25,
+// as a 24-row caller's terminal scrolls); a smaller terminal shows the
+// program's notice until it is large enough, where q and Ctrl-C still leave.
+void TerminalFollowsTheCaller(const char* program);
+// Whether the caller's screen was shown on fewer rows than its 25.
+bool TerminalShowedFewerRows();
+// Whether the screen is shown now (not the notice of a small terminal).
+bool TerminalShowsScreen();
