@@ -67,7 +67,9 @@ TEST(Decompiler, WritesASourceASysopCanEdit) {
         {"\x16\x01\xcf" "blink\x16\x01\x10\x05", "[22 1]\xcf" "blink[magenta]"},
         // A run longer than a count byte holds, as this compiler cuts it: the
         // board's own compiler would write 300 equal bytes with a count of 44.
-        {"\x19x\xff\x19x\x2d", std::string(255, 'x') + "[]" + std::string(45, 'x')},
+        // (The empty bracket between the runs takes the line end: a run of
+        // equal bytes stays on one line, however long.)
+        {"\x19x\xff\x19x\x2d", std::string(255, 'x') + "[\r\n]" + std::string(45, 'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -104,4 +106,21 @@ TEST(Decompiler, AnyBytesComeBack) {
         RoundTrip(bytes);
         if (HasFailure()) break;
     }
+}
+
+// Outputs a person can edit: a line breaks near 100 characters wherever a
+// line end writes nothing (inside a bracket; between bytes that differ), and
+// the file compiles to the very same bytes.
+TEST(Decompiler, LinesStayNearAHundredCharacters) {
+    std::string bbs;
+    for (int i = 0; i < 400; ++i) bbs += std::string("ab\x16\x01\x10\x8e" "c\n").substr(0, size_t(1 + i % 7));
+    bbs += std::string(3000, '\x0e');
+    const std::string source = RoundTrip(bbs);
+    size_t longest = 0;
+    for (size_t start = 0; start < source.size();) {
+        const size_t end = std::min(source.find("\r\n", start), source.size());
+        longest = std::max(longest, end - start);
+        start = end + 2;
+    }
+    EXPECT_LE(longest, 110u) << source;
 }

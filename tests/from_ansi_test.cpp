@@ -138,3 +138,23 @@ TEST(FromAnsi, RandomArtShowsAsTheRawFileShows) {
         if (HasFailure()) break;
     }
 }
+
+// What an ANSI editor saves, full width with no line ends: a source of
+// lines near a hundred characters, showing what the art shows; a blank
+// takes the colour of the character beside it (only its background shows).
+TEST(FromAnsi, LinesAPersonCanEdit) {
+    std::mt19937 random(3012027);
+    std::string art;
+    for (int cell = 0; cell < 24 * 80; ++cell)
+        art += "\x1b[" + std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8) + "m" +
+               "AB \xdb\xb0"[random() % 5];
+    const ConvertedArt converted = ConvertAndCompare(art);
+    size_t longest = 0;
+    for (size_t start = 0; start < converted.source.size();) {
+        const size_t end = std::min(converted.source.find("\r\n", start), converted.source.size());
+        longest = std::max(longest, end - start);
+        start = end + 2;
+    }
+    EXPECT_LE(longest, 100u) << converted.source;
+    EXPECT_EQ(ConvertAnsi("\x1b[1;33;44m Hello \x1b[0m\r\n").source, "[yellow on blue] Hello \r\n");
+}

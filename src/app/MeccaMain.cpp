@@ -298,7 +298,7 @@ bool PlanJobs(Options& o, const std::vector<Input>& inputs, const std::string& e
         return false;
     }
     for (const Input& input : inputs) {
-        Job job{input, WithExtension(input.host, extension), WithExtension(input.name, extension)};
+        Job job{input, WithExtension(input.host, extension), WithExtension(input.name, extension), false, ""};
         if (ToStandardOutput(o.output)) {
             job.toStandardOutput = true;
             job.shown = "standard output";
@@ -515,7 +515,7 @@ int Mecca(int argc, char** argv) {
     const std::string outputExtension = o.mode == Mode::Compile ? ".bbs" : ".mec";
     if (o.mode != Mode::List && (!PlanJobs(o, inputs, outputExtension, jobs) || CaseTwinSources(jobs))) return kExitErrors;
     if (o.mode == Mode::List)
-        for (const Input& input : inputs) jobs.push_back({input, "", "", true});
+        for (const Input& input : inputs) jobs.push_back({input, "", "", true, ""});
     MeccaRun run;
     for (const Job& job : jobs) {
         bool done = false;

@@ -7,6 +7,8 @@
 
 #include "board/DisplayFiles.h"
 #include "board/Player.h"
+#include "mecca/Compiler.h"
+#include "mecca/Decompiler.h"
 #include "mecca/SourceWords.h"
 
 namespace {
@@ -99,13 +101,25 @@ void SetColours(std::string& out, Colours& now, const Colours& next) {
     now = next;
 }
 
+// The colours a blank at col is written in: it shows only its background,
+// so it takes the foreground of the character after its blanks (on the same
+// background), which then needs no colour word of its own.
+Colours BlankColours(const std::array<ArtCell, kColumns>& cells, int col, int to, const Colours& now) {
+    const uint8_t bg = cells[size_t(col)].bg;
+    int next = col;
+    while (next < to && cells[size_t(next)].glyph == ' ' && cells[size_t(next)].bg == bg) ++next;
+    if (next < to && cells[size_t(next)].bg == bg) return {cells[size_t(next)].fg, bg, cells[size_t(next)].blink};
+    return {now.fg, bg, false};
+}
+
 void WriteCells(std::string& out, Colours& now, const std::array<ArtCell, kColumns>& cells, int from, int to) {
     for (int col = from; col < to; ++col) {
         const ArtCell& cell = cells[size_t(col)];
         const bool shows = cell.glyph != ' ';
         // A blank shows only its background: the foreground stays, blink does not matter.
-        if (cell.bg != now.bg || (shows && (cell.fg != now.fg || cell.blink != now.blink)))
-            SetColours(out, now, {shows ? cell.fg : now.fg, cell.bg, shows && cell.blink});
+        if (!shows && cell.bg != now.bg) SetColours(out, now, BlankColours(cells, col, to, now));
+        else if (shows && (cell.bg != now.bg || cell.fg != now.fg || cell.blink != now.blink))
+            SetColours(out, now, {cell.fg, cell.bg, cell.blink});
         if (cell.glyph == '[') out += "[[";
         else out += char(cell.glyph);
     }
@@ -212,5 +226,8 @@ ConvertedArt ConvertAnsi(const std::string& file) {
         if (lineEnds > 0 && now.bg != 0 && r + lineEnds >= kRows) SetColours(out, now, {now.fg, 0, false});
         for (int i = 0; i < lineEnds; ++i) out += "\r\n";
     }
+    // Lines a person can edit, which compile to the very same bytes.
+    MeccaRun run;
+    result.source = EditableForm(out, CompileMecca(run, {"art.mec", InMemory(out)}, NoFiles).bytes);
     return result;
 }

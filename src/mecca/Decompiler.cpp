@@ -1,5 +1,7 @@
 #include "mecca/Decompiler.h"
 
+#include "mecca/SourceLines.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -362,6 +364,14 @@ size_t FirstDifference(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string EditableForm(const std::string& source, const std::string& bytes) {
+    std::string shorter = WithShortLines(source);
+    if (shorter == source) return source;
+    MeccaRun run;
+    const CompiledDisplay back = CompileMecca(run, {"source.mec", InMemory(shorter)}, NoFiles);
+    return back.bytes == bytes && back.messages.empty() ? shorter : source;
+}
+
 std::string DecompileDisplay(const std::string& bytes) {
     Decompile d;
     d.bytes = bytes;
@@ -371,7 +381,7 @@ std::string DecompileDisplay(const std::string& bytes) {
         MeccaRun run;
         const CompiledDisplay back = CompileMecca(run, {"decompiled.mec", InMemory(source)}, NoFiles);
         const size_t differs = FirstDifference(back.bytes, bytes);
-        if (differs == std::string_view::npos && back.messages.empty()) return source;
+        if (differs == std::string_view::npos && back.messages.empty()) return EditableForm(source, back.bytes);
         const bool allLiteral = std::all_of(d.units.begin(), d.units.end(), [](const Unit& u) { return u.literal; });
         // Numeric tokens are the last resort: when they do not give the bytes
         // back either (a source past the compiler's limits), nothing does.

@@ -15,3 +15,7 @@ struct DecompileRefused : std::runtime_error {
 // file. The result is checked by compiling it back; where a friendlier form
 // does not give the same bytes, the bytes are written as numeric tokens.
 std::string DecompileDisplay(const std::string& bytes);
+
+// source with its long lines broken where a line end writes nothing, when
+// it still compiles to bytes (with no message); else source as it is.
+std::string EditableForm(const std::string& source, const std::string& bytes);
