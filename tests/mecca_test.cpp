@@ -177,15 +177,15 @@ LoadedSource FromMemory(SourceRole role, const std::string& includerHost, std::s
                  {"art.txt", "A\r\nB"}};
     asked.push_back(includerHost + ">" + std::string(name) + (role == SourceRole::Copy ? " (copy)" : ""));
     for (size_t i = 0; i < std::size(files); ++i)
-        if (name == files[i].name) return {true, files[i].text, "mem:" + std::string(name), 1, i + 1};
-    return {false, "", "mem:" + std::string(name)};
+        if (name == files[i].name) return {true, files[i].text, "mem:" + std::string(name), 1, i + 1, 0, ""};
+    return {false, "", "mem:" + std::string(name), 0, 0, 0, ""};
 }
 
 TEST(MeccaCompiler, CompilesFromMemoryThroughTheCallersLoader) {
     asked.clear();
     MeccaRun run;
     const CompiledDisplay display = CompileMecca(
-        run, {"top.mec", {true, "top[include part.mec][copy art.txt][include loop.mec][include gone.mec]", "mem:top.mec"}},
+        run, {"top.mec", {true, "top[include part.mec][copy art.txt][include loop.mec][include gone.mec]", "mem:top.mec", 0, 0, 0, ""}},
         FromMemory);
     EXPECT_EQ(display.bytes, "top\x16\x01\x10\x84part!A\nB");
     EXPECT_EQ(Messages(display), "1: error: `loop.mec' includes itself|1: error: Error opening `gone.mec' for input!");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -276,4 +277,48 @@ TEST(Ownership, ANameSwappedDuringACompileNeverRedirectsIt) {
     done = true;
     swapper.join();
     EXPECT_TRUE(victim.Untouched());
+}
+
+// A source its reader may not read is said to be unreadable, with the
+// system's reason, not missing: as a board account with a mode-000 file.
+TEST(Ownership, AnUnreadableSourceSaysWhy) {
+    NEEDS_ROOT();
+    OpenDir dir;
+    const std::string misc = Folder(dir.File("misc"), kBoard, 0777);
+    FileOf(kBoard, misc + "/welcome.mec", "hi\r\n", 0);
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(said[1], 2);
+        if (chdir(misc.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(kBoard) != 0 || setuid(kBoard) != 0) _exit(9);
+        execl(kMecca.c_str(), kMecca.c_str(), "welcome.mec", static_cast<char*>(nullptr));
+        _exit(8);
+    }
+    close(said[1]);
+    std::string err;
+    char buffer[1024];
+    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
+    close(said[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "welcome.mec: error: cannot read welcome.mec: Permission denied\n");
+}
+
+// A new bulletin gets 0666 less the umask, as every new output does.
+TEST(Ownership, ANewBulletinFollowsTheUmask) {
+    TempDir dir;
+    WriteFile(dir.File("h.mec"), "HDR\r\n");
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
+        const mode_t before = umask(mode_t(mask));
+        BulletinFile file;
+        const std::string name = dir.File("new" + std::to_string(mask) + ".mec");
+        OpenBulletin(file, name, dir.File("h.mec"));
+        CloseBulletin(file);
+        umask(before);
+        struct stat info {};
+        ASSERT_EQ(stat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode_t(mode)) << mask;
+    }
 }

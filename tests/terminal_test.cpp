@@ -1,6 +1,8 @@
 // The real program in a real terminal: tmux panes of 80x25.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include <csignal>
@@ -511,6 +513,16 @@ TEST(PreviewCommand, HelpAndUnreadableFiles) {
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
     EXPECT_EQ(ReadFile(dir.File("bad.mec")), "line one\n[yellow\n");
+    // --png replaces only a picture; --root bounds what a source includes.
+    WriteFile(dir.File("live.bbs"), "the live display\r\n");
+    EXPECT_EQ(run("--png " + ShellQuote(dir.File("live.bbs")) + " " + file, out), 2);
+    EXPECT_NE(out.find("it is no PNG picture: not replaced"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir.File("live.bbs")), "the live display\r\n");
+    std::filesystem::create_directory(dir.File("board"));
+    WriteFile(dir.File("secret"), "not the board's\r\n");
+    WriteFile(dir.File("board/inc.mec"), "[include ..\\secret][copy " + dir.File("secret") + "]x\r\n");
+    EXPECT_EQ(run("--root " + ShellQuote(dir.File("board")) + " --check " + ShellQuote(dir.File("board/inc.mec")), out), 1);
+    EXPECT_NE(out.find("outside the board's folder"), std::string::npos) << out;
     WriteFile(dir.File("clean.mec"), "x\r\n");
     EXPECT_EQ(run("--check -- " + ShellQuote(dir.File("clean")), out), 0) << out;
 }

@@ -24,6 +24,7 @@
 #include "host/BuildInfo.h"
 #include "host/DosPath.h"
 #include "host/Files.h"
+#include "mecca/SourceFiles.h"
 #include "host/Identity.h"
 #include "host/Process.h"
 #include "mecca/Compiler.h"
@@ -102,7 +103,7 @@ bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || 
 int Report(const DisplayFile& file, const PlayResult& shown) {
     SayNotes(shown);
     std::string messages;
-    for (const MeccaMessage& m : file.messages) messages += FormatMessage(m) + "\n";
+    for (const MeccaMessage& m : file.messages) messages += FormatMessageLines(m);
     if (!WriteAll(STDOUT_FILENO, messages.data(), messages.size())) return CannotWriteOutput();
     return file.messages.empty() ? 0 : kExitProblem;
 }
@@ -191,6 +192,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
             if (!realpath(host.c_str(), absolute)) return Usage("cannot use " + value + " as the board's folder: " + std::strerror(errno));
             if (!IsFolder(absolute)) return Usage("--root takes the board's folder; " + value + " is no folder");
             o.board.root = absolute;
+            KeepIncludesInside(absolute);  // a source's [include]s and [copy]s stay in the board's folder too
         }
     }
     if (o.path.empty()) return Usage("no FILE given");

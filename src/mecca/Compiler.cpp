@@ -76,7 +76,7 @@ struct Compile {
 
 // A message about a line of one of the files compiled, at its place among the others.
 void AddMessageIn(Compile& c, uint32_t file, int line, bool error, std::string text, size_t order) {
-    c.messages.push_back({order, {c.display.files[file], line, error, std::move(text), c.chains[file]}});
+    c.messages.push_back({order, {c.display.files[file], line, error, std::move(text), c.chains[file], ""}});
 }
 void AddMessage(Compile& c, int line, bool error, std::string text, size_t order) {
     AddMessageIn(c, c.file, line, error, std::move(text), order);
@@ -392,7 +392,8 @@ bool Budgeted(Compile& c, const LoadedSource& file, int line) {
 // Where a file that could not be opened was looked for, and why it failed.
 std::string Cause(const LoadedSource& file) {
     if (file.host.empty()) return "";
-    return "tried " + file.host + (file.error ? std::string(": ") + std::strerror(file.error) : std::string());
+    const std::string why = !file.why.empty() ? file.why : file.error ? std::strerror(file.error) : "";
+    return "tried " + file.host + (why.empty() ? "" : ": " + why);
 }
 
 // What is left of the compile's budget of source text.

@@ -76,8 +76,9 @@ struct LoadedSource {
     bool found = false;
     std::string text;
     std::string host;  // where it is: handed back when it names files in turn
-    int error = 0;     // why it was not found (errno), where known
     uint64_t device = 0, inode = 0;
+    int error = 0;     // why it was not found (errno), where known
+    std::string why;   // ... or in words, where errno does not say it
 };
 
 // Text held in memory, as a loader gives it: no file of its own.

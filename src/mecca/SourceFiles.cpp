@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include "host/DosPath.h"
@@ -28,12 +30,32 @@ LoadedSource ReadSource(const std::string& host, struct stat& info, size_t limit
     return file;
 }
 
+std::string includeRoot;  // where [include] and [copy] may read; "" for anywhere
+
+// Whether a host path (its links followed) is inside the folder.
+bool InsideRoot(const std::string& host) {
+    char real[PATH_MAX];
+    if (!realpath(host.c_str(), real)) return true;  // a missing file is reported as missing
+    const std::string path = real;
+    return path.size() > includeRoot.size() && path.compare(0, includeRoot.size(), includeRoot) == 0 &&
+           path[includeRoot.size()] == '/';
+}
+
 }  // namespace
+
+void KeepIncludesInside(const std::string& folder) { includeRoot = folder; }
 
 LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit) {
     const std::string word(name);
     const std::string host = role == SourceRole::Copy || IsRootedName(name) ? ResolveDosPath(word)
                                                                             : ResolveDosPathIn(FolderOf(includerHost), word);
+    if (!includeRoot.empty() && !InsideRoot(host)) {
+        LoadedSource outside;
+        outside.host = host;
+        outside.error = EACCES;  // outside the board's folder: never read
+        outside.why = "outside the board's folder (--root)";
+        return outside;
+    }
     struct stat info {};
     return ReadSource(host, info, limit);
 }
@@ -63,5 +85,5 @@ CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
 }
 
 CompiledDisplay CompileMeccaText(MeccaRun& run, const std::string& name, const std::string& text) {
-    return CompileMecca(run, {name, {true, text, ResolveDosPath(name)}}, LoadSourceFile);
+    return CompileMecca(run, {name, {true, text, ResolveDosPath(name), 0, 0, 0, ""}}, LoadSourceFile);
 }

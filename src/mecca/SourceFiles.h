@@ -11,6 +11,10 @@
 // resolved as the program resolves them.
 LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit);
 
+// From now on [include] and [copy] read only inside folder (a real path;
+// "" for anywhere): the preview's --root, the board's folder.
+void KeepIncludesInside(const std::string& folder);
+
 // Compiles the named source file (a DOS path, or a host path as it is).
 CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name);
 

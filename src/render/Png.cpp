@@ -39,6 +39,11 @@ std::string EncodePng(const std::vector<uint8_t>& picture, int width, int height
 }
 
 void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int width, int height) {
+    // Only a picture is replaced: a display file or a source named by mistake stays.
+    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+    std::string start;
+    if (ReadRegularFile(path, start, nullptr, kSignature.size()) && !start.empty() && start.substr(0, 8) != kSignature)
+        throw RunFailure("cannot write " + path + ": it is no PNG picture: not replaced");
     if (const std::string why = ReplaceFile(path, EncodePng(picture, width, height)); !why.empty())
         throw RunFailure("cannot write " + path + ": " + why);
 }
