@@ -428,6 +428,31 @@ TEST(Pty, ATerminalWithoutUtf8KeepsTheBorderStylesApart) {
     pty.Write("\x1b");
 }
 
+// Without UTF-8 a full block is never the line-drawing set's "0", which
+// xterm (its acsc has none) shows as a digit: the title and its melt.
+TEST(Pty, BlocksWithoutUtf8AreNeverADigit) {
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
+    Pty pty("env -u TMUX -u STY TERM=xterm LANG=C.UTF-8 TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " " +
+            ShellQuote(kBinary));
+    ASSERT_TRUE(pty.WaitFor("\x1b[c"));
+    pty.Write("\x1b[?1;2c");
+    ASSERT_TRUE(pty.WaitFor("\x1b[6n"));
+    pty.Write("\x1b[1;3R");
+    ASSERT_TRUE(pty.PastTitle());
+    bool lineDrawing = false;
+    for (size_t i = 0; i < pty.seen.size(); ++i) {
+        if (pty.seen.compare(i, 3, "\x1b(0") == 0) lineDrawing = true, i += 2;
+        else if (pty.seen.compare(i, 3, "\x1b(B") == 0) lineDrawing = false, i += 2;
+        else if (pty.seen.compare(i, 2, "\x1b[") == 0)  // a control sequence: its digits are no glyphs
+            for (i += 2; i < pty.seen.size() && !(pty.seen[i] >= 0x40 && pty.seen[i] <= 0x7e); ++i) {
+            }
+        else if (pty.seen[i] == 0x1b) ++i;
+        else ASSERT_FALSE(lineDrawing && pty.seen[i] == '0') << "a block sent as ESC(0 0 at byte " << i;
+    }
+    pty.Write("\x1b");
+}
+
 // A shrink, a restore and a key in one burst, ten times: no resize is lost,
 // so every key lands and the question is on the screen, not the size notice.
 TEST(Pty, AResizeAndAKeyInOneBurstLoseNothing) {
@@ -506,4 +531,21 @@ TEST_F(TerminalTest, SignalsEndWhatTheCompilerLeftBehind) {
     };
     for (int i = 0; i < 50 && alive(); ++i) usleep(20000);
     EXPECT_FALSE(alive()) << "the compiler's child is still there";
+}
+
+// tmux whose own client shows no UTF-8 (a client started with LANG unset):
+// its pane's cursor report says UTF-8, tmux itself says otherwise, and the
+// border menu comes in the table that keeps the four styles apart.
+TEST(Pty, TmuxWithoutAUtf8ClientKeepsTheBorderStylesApart) {
+    const SampleDrive drive("");
+    const TempDir& dir = drive.dir;
+    const std::string socket = dir.File("tmux.sock");
+    Pty pty("env -u LANG -u LC_ALL -u LC_CTYPE -u TMUX TERM=xterm tmux -S " + ShellQuote(socket) +
+            " -f /dev/null new-session " + ShellQuote("TALLOWMIRE_DRIVE_C=" + ShellQuote(dir.path) + " " + ShellQuote(kBinary)));
+    ASSERT_TRUE(pty.PastTitle()) << ::testing::PrintToString(pty.seen);
+    pty.Write("c:\\max\\b.mec\r\rn7\r");
+    ASSERT_TRUE(pty.WaitFor("4 - "));
+    pty.Drain(0.5);
+    for (const char* top : {"+====", "#===="}) EXPECT_NE(pty.seen.find(top), std::string::npos) << top;
+    EXPECT_EQ(system(("tmux -S " + ShellQuote(socket) + " kill-server").c_str()), 0);
 }

@@ -148,3 +148,74 @@ TEST(Graphics, ScalingKeepsTheCellGrid) {
     EXPECT_NE(kitty.find("a=T"), std::string::npos);
     EXPECT_NE(kitty.find("s=8,v=14,c=1,r=1"), std::string::npos);
 }
+
+namespace {
+
+// The SGR sequences in bytes, each as its list of parameters.
+std::vector<std::vector<int>> SgrSequences(const std::string& bytes) {
+    std::vector<std::vector<int>> all;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        const size_t end = bytes.find('m', at);
+        if (end == std::string::npos) break;
+        std::vector<int> parameters(1, 0);
+        for (size_t i = at + 2; i < end; ++i) {
+            if (bytes[i] == ';') parameters.push_back(0);
+            else parameters.back() = parameters.back() * 10 + (bytes[i] - '0');
+        }
+        all.push_back(parameters);
+    }
+    return all;
+}
+
+// The Linux console's foreground after SGR: 90-97 set colour and intensity,
+// 30-37 set the colour and keep intensity, 1 sets it, 22 and 0 clear it.
+int ConsoleForeground(int fg, const std::vector<std::vector<int>>& sequences) {
+    static constexpr int kDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (const std::vector<int>& parameters : sequences)
+        for (const int p : parameters) {
+            if (p == 0) fg = 7;
+            else if (p == 1) fg |= 8;
+            else if (p == 22) fg &= 7;
+            else if (p >= 30 && p <= 37) fg = (fg & 8) | kDos[p - 30];
+            else if (p >= 90 && p <= 97) fg = 8 | kDos[p - 90];
+        }
+    return fg;
+}
+
+}  // namespace
+
+// Every colour change from every state, in every colour form, with and
+// without blink: no SGR of more than 10 parameters (mlterm drops those).
+TEST(Sgr, AtMostTenParametersASequence) {
+    for (const ColourForm form : {ColourForm::Palette, ColourForm::Nearest256, ColourForm::Direct})
+        for (const bool blink : {false, true})
+            for (int from = -1; from < 32; ++from)
+                for (int fg = 0; fg < 32; ++fg)
+                    for (const int bg : {0, 1, 7}) {
+                        screen.colourForm = form;
+                        screen.canBlink = blink;
+                        screen.sgrFg = from;
+                        screen.sgrBg = from < 0 ? -1 : 4;
+                        screen.out.clear();
+                        SetSgr(fg, bg);
+                        for (const std::vector<int>& parameters : SgrSequences(screen.out))
+                            ASSERT_LE(parameters.size(), 10u) << screen.out;
+                    }
+    screen = ScreenState{};
+}
+
+// With the terminal's own 16 colours, the bytes sent played through the
+// Linux console's intensity rules give every cell the colour asked for.
+TEST(Sgr, TheLinuxConsoleShowsDarkAfterBright) {
+    screen.colourForm = ColourForm::Palette;
+    screen.sgrFg = screen.sgrBg = -1;
+    int shown = 7;
+    for (int step = 0; step < 2000; ++step) {
+        const int fg = (step * 7 + step / 16) % 16;
+        screen.out.clear();
+        SetSgr(fg, step % 8);
+        shown = ConsoleForeground(shown, SgrSequences(screen.out));
+        ASSERT_EQ(shown, fg) << "step " << step << ": " << screen.out;
+    }
+    screen = ScreenState{};
+}

@@ -67,39 +67,60 @@ std::string BackgroundCode(int colour) {
     return ColourCode(colour, 40);
 }
 
-// SGR parameters for a colour pair, in a form that holds on its own.
-std::string SgrParameters(int fg, int bg) {
-    std::string p;
-    if (fg >= 16 && screen.canBlink) p += ";5";
-    fg &= 15;
-    return p + ";" + ForegroundCode(fg) + ";" + BackgroundCode(bg);
+// Parameters of one SGR change each ("0", "5", "38;2;R;G;B"), sent in as
+// few sequences as hold at most 10 parameters: mlterm drops a longer one.
+constexpr int kSgrParameterLimit = 10;
+
+void SendSgr(const std::vector<std::string>& groups) {
+    std::string sequence;
+    int count = 0;
+    for (const std::string& group : groups) {
+        const int parameters = 1 + int(std::count(group.begin(), group.end(), ';'));
+        if (count > 0 && count + parameters > kSgrParameterLimit) {
+            screen.out += "\x1b[" + sequence + "m";
+            sequence.clear();
+            count = 0;
+        }
+        sequence += (count ? ";" : "") + group;
+        count += parameters;
+    }
+    if (count > 0) screen.out += "\x1b[" + sequence + "m";
 }
 
+}  // namespace
+
 // Switches colours with as few bytes as the change allows: only what differs
-// is sent (blink off is 25, bold off 22), a full reset only from an unknown state.
+// is sent (blink off is 25, bold off 22), a full reset only from an unknown
+// state. Where colours go out as the terminal's own 16, a dark foreground
+// after a bright one also clears intensity (22): the Linux console keeps
+// the intensity 90-97 set when 30-37 follow.
 void SetSgr(int fg, int bg) {
     if (fg == screen.sgrFg && bg == screen.sgrBg) return;
     const int oldFg = screen.sgrFg;
-    std::string p;
+    const bool blink = fg >= 16 && screen.canBlink;
+    const int f = fg & 15;
+    std::vector<std::string> groups;
     if (oldFg < 0) {
-        p = "0" + SgrParameters(fg, bg);
+        groups.push_back("0");
+        if (blink) groups.push_back("5");
+        groups.push_back(ForegroundCode(f));
+        groups.push_back(BackgroundCode(bg));
     } else {
-        const bool blink = fg >= 16 && screen.canBlink, wasBlink = oldFg >= 16 && screen.canBlink;
-        if (blink != wasBlink) p += blink ? ";5" : ";25";
-        const int f = fg & 15, oldF = oldFg & 15;
-        if (ForegroundCode(f) != ForegroundCode(oldF)) p += ";" + ForegroundCode(f);
-        if (BackgroundCode(bg) != BackgroundCode(screen.sgrBg)) p += ";" + BackgroundCode(bg);
-        if (p.empty()) {  // a difference the terminal cannot show (blink without blink)
-            screen.sgrFg = fg;
-            screen.sgrBg = bg;
-            return;
+        const bool wasBlink = oldFg >= 16 && screen.canBlink;
+        const int oldF = oldFg & 15;
+        if (blink != wasBlink) groups.push_back(blink ? "5" : "25");
+        if (ForegroundCode(f) != ForegroundCode(oldF)) {
+            if (screen.colourForm == ColourForm::Palette && (oldF & 8) && !(f & 8)) groups.push_back("22");
+            groups.push_back(ForegroundCode(f));
         }
-        p.erase(0, 1);
+        if (BackgroundCode(bg) != BackgroundCode(screen.sgrBg)) groups.push_back(BackgroundCode(bg));
     }
-    screen.out += "\x1b[" + p + "m";
+    SendSgr(groups);  // none: a difference the terminal cannot show (blink without blink)
     screen.sgrFg = fg;
     screen.sgrBg = bg;
 }
+
+namespace {
 
 // The terminal row that shows a row of the model (the same but in a 24-row view).
 int ViewRow(int row) { return screen.omittedRow && row > screen.omittedRow ? row - 1 : row; }
@@ -178,9 +199,31 @@ void AppendUtf8(char32_t ch) {
     }
 }
 
+// Where the font has code page 437 only (the Linux console), the nearest of
+// its glyphs to a quadrant block: a quarter as the half that holds it, three
+// as the full block, a diagonal as the middle shade.
+char32_t InCodePage437(char32_t ch) {
+    switch (ch) {
+    case U'▘': case U'▝': return U'▀';
+    case U'▖': case U'▗': return U'▄';
+    case U'▙': case U'▛': case U'▜': case U'▟': return U'█';
+    case U'▚': case U'▞': return U'▒';
+    default: return ch;
+    }
+}
+
+// Whether the terminal's line-drawing set has the character (terminfo's acsc).
+bool InLineDrawingSet(char c) {
+    for (size_t i = 0; i + 1 < screen.lineDrawingSet.size(); i += 2)
+        if (screen.lineDrawingSet[i] == c) return true;
+    return false;
+}
+
 void AppendCharacter(char32_t ch) {
+    if (screen.codePage437Only) ch = InCodePage437(ch);
     if (screen.utf8) return AppendUtf8(ch);
-    const char line = LineDrawing(ch);
+    char line = LineDrawing(ch);
+    if (line && !InLineDrawingSet(line)) line = 0;  // a glyph the terminal does not have: never sent
     if (bool(line) != screen.lineDrawing) {
         screen.out += line ? "\x1b(0" : "\x1b(B";
         screen.lineDrawing = bool(line);
@@ -194,12 +237,29 @@ ShownCell Normalised(char32_t ch, int fg, int bg) {
     return {ch, uint8_t(fg >= 16 && !screen.canBlink ? fg - 16 : fg), uint8_t(bg)};
 }
 
+// Without UTF-8 and without a block in the line-drawing set, a full block
+// is a blank in its foreground colour: the nearest the terminal shows.
+bool BlockAsBlank(char32_t ch) {
+    return !screen.utf8 && (ch == U'█' || (screen.codePage437Only && InCodePage437(ch) == U'█')) && !InLineDrawingSet('0');
+}
+
+// A cell's character in its colours.
+void AppendCell(char32_t ch, int fg, int bg) {
+    if (BlockAsBlank(ch)) {
+        SetSgr(fg & 15, fg & 15);
+        screen.out += screen.lineDrawing ? "\x1b(B " : " ";
+        screen.lineDrawing = false;
+        return;
+    }
+    SetSgr(fg, bg);
+    AppendCharacter(ch);
+}
+
 void PaintCell(int row, int column, const ShownCell& want) {
     ShownCell& cell = screen.shown[(row - 1) * kColumns + column - 1];
     if (cell == want || row == screen.omittedRow) return;
     MoveTo(row, column);
-    SetSgr(want.fg, want.bg);
-    AppendCharacter(want.ch);
+    AppendCell(want.ch, want.fg, want.bg);
     cell = want;
     screen.column = column == kColumns ? 0 : column + 1;  // past the last column the cursor is unknown
     if (screen.column == 0) screen.row = 0;
@@ -442,8 +502,7 @@ void PrintFinalScreen(const Console& console, const std::string& start, bool era
         if (eraseLines) screen.out += "\x1b[K";
         for (int column = 1; column <= end; ++column) {
             const Cell& cell = CellAt(console, row, column);
-            SetSgr(cell.fg, cell.bg & 7);
-            AppendCharacter(Cp437ToUnicode[cell.ch]);
+            AppendCell(Cp437ToUnicode[cell.ch], cell.fg, cell.bg & 7);
         }
         if (screen.lineDrawing) screen.out += "\x1b(B";
         screen.lineDrawing = false;

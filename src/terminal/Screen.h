@@ -41,6 +41,8 @@ struct ScreenState {
     bool showedFewerRows = false;  // ... and was used
     bool defaultBackground = false;  // black shown as the terminal's own background
     std::string hideCursor;          // terminfo civis
+    std::string lineDrawingSet = "lqkxmjtuvwna0";  // terminfo acsc: the line-drawing characters it has
+    bool codePage437Only = false;    // the Linux console: its font has code page 437's glyphs only
     std::string resetModes;          // character set, colours and keypad back to normal
     bool needsFullRepaint = true;
     GraphicsProtocol graphics = GraphicsProtocol::Cells;
@@ -59,6 +61,9 @@ struct ScreenState {
 
 extern ScreenState screen;
 
+// Appends to screen.out the SGR that takes the terminal from the colours it
+// shows to fg (16-31 blinking) on bg: in sequences of at most 10 parameters.
+void SetSgr(int fg, int bg);
 // Writes the bytes waiting in screen.out to the terminal.
 void WriteOut();
 // Brings the terminal up to date with the model.

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <term.h>
 #include <termios.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/Failure.h"
@@ -25,6 +27,8 @@
 #include "terminal/Graphics.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/Screen.h"
+
+extern char** environ;
 
 namespace {
 
@@ -270,6 +274,46 @@ void TerminalTakeInterruptAsKey() {
     def_prog_mode();  // kept across a suspend
 }
 
+namespace {
+
+// What tmux says of its client's UTF-8 ("1", "0", or "" with no client
+// attached or no answer within half a second).
+std::string TmuxClientUtf8() {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    char tmux[] = "tmux", display[] = "display", print[] = "-p", format[] = "#{client_utf8}";
+    char* argv[] = {tmux, display, print, format, nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, "tmux", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string answer;
+    if (started) {
+        const double deadline = Seconds(Now()) + 0.5;
+        for (;;) {
+            const int left = int((deadline - Seconds(Now())) * 1000);
+            pollfd p{out[0], POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, left) <= 0) break;
+            char buffer[64];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            answer.append(buffer, size_t(n));
+        }
+        kill(pid, SIGKILL);  // gone already, or too slow
+        waitpid(pid, nullptr, 0);
+    }
+    close(out[0]);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer;
+}
+
+}  // namespace
+
 void TerminalOpen(Console& console) {
     std::setlocale(LC_ALL, "");
     if (tcgetattr(STDIN_FILENO, &terminal.saved) == 0) terminal.savedValid = true;  // the shell's modes
@@ -279,13 +323,18 @@ void TerminalOpen(Console& console) {
     std::string typedAhead;
     int utf8 = -1;
     screen.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead, utf8);
-    // The terminal's own word on UTF-8 first, the locale's where it gave none.
+    // The terminal's own word on UTF-8 first, the locale's where it gave none;
+    // inside tmux, whose pane says UTF-8 whatever its client shows, the client's.
     screen.utf8 = utf8 >= 0 ? utf8 == 1 : std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (std::getenv("TMUX") && TmuxClientUtf8() == "0") screen.utf8 = false;
     terminal.open = true;
     const std::string restore = RestoreSequence();
     restoreLength = std::min(restore.size(), sizeof restoreSequence);
     std::memcpy(restoreSequence, restore.data(), restoreLength);
     screen.hideCursor = Capability("civis");
+    screen.lineDrawingSet = Capability("acsc");
+    const char* term = std::getenv("TERM");
+    screen.codePage437Only = term && std::strncmp(term, "linux", 5) == 0;
     screen.resetModes = ResetModes();
     // GNU screen has no alternate screen unless told to, whatever terminfo says.
     terminal.ownScreen = !Capability("smcup").empty() && !std::getenv("STY");
