@@ -391,7 +391,7 @@ TEST(Pty, TheBoardsColoursAsTheTerminalShowsThem) {
     } cases[] = {
         {"xterm", "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "xterm", "38;2;170;85;0m"},
         {"256 colours, no answer of its kind", "\x1b[?62;c", "xterm-256color", "38;5;130m"},
-        {"GNU screen", "\x1b[>83;40900;0c\x1b[?1;2c", "screen-256color", "[33m"},
+        {"GNU screen", "\x1b[>83;40900;0c\x1b[?1;2c", "screen-256color", "[22;33m"},  // dark after bright
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
