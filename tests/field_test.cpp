@@ -549,3 +549,20 @@ TEST(Pty, TmuxWithoutAUtf8ClientKeepsTheBorderStylesApart) {
     for (const char* top : {"+====", "#===="}) EXPECT_NE(pty.seen.find(top), std::string::npos) << top;
     EXPECT_EQ(system(("tmux -S " + ShellQuote(socket) + " kill-server").c_str()), 0);
 }
+
+// A slow link: the probes' replies come after the program has gone on, and
+// it ends before they arrive. They are dropped with its input, not left to
+// the shell, whose input holds nothing a second later.
+TEST(Pty, RepliesThatComeLateNeverReachTheShell) {
+    TempDir dir;
+    WriteFile(dir.File("s.mec"), "Slow link\r\n");
+    Pty pty("env -u TMUX -u STY TERM=xterm " + ShellQuote(TALLOWMIRE_PREVIEW) + " " + ShellQuote(dir.File("s.mec")) +
+            "; sleep 1; stty -icanon -echo min 0 time 1; echo LEFT=$(head -c 1000 | wc -c)");
+    ASSERT_TRUE(pty.WaitFor("\x1b[c"));
+    pty.Write("q");  // typed at once: the preview leaves before the replies come
+    usleep(500000);
+    pty.Write("\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+    ASSERT_TRUE(pty.WaitFor("LEFT=", 15));
+    pty.Drain(0.3);
+    EXPECT_NE(pty.seen.find("LEFT=0"), std::string::npos) << ::testing::PrintToString(pty.seen.substr(pty.seen.rfind("LEFT")));
+}

@@ -219,3 +219,29 @@ TEST(Sgr, TheLinuxConsoleShowsDarkAfterBright) {
     }
     screen = ScreenState{};
 }
+
+// Sixel pictures within the terminal's limit (xterm's default 1000x1000, or
+// what XTSMGRAPHICS answered): never larger, at the largest whole scale that
+// fits, and shown at all cell sizes measured.
+TEST(Graphics, SixelPicturesStayWithinTheTerminalsLimit) {
+    const std::vector<uint8_t> picture(size_t(kPixelWidth) * kPixelHeight, 9);
+    const struct {
+        int cellWidth, cellHeight, maxWidth, maxHeight, scale;
+    } cases[] = {
+        {8, 14, 1000, 1000, 1},  {12, 24, 1000, 1000, 1}, {14, 28, 1000, 1000, 1}, {16, 32, 1000, 1000, 1},
+        {16, 32, 2000, 2000, 2}, {12, 24, 2000, 2000, 1}, {8, 14, 600, 400, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) + " within " +
+                     std::to_string(c.maxWidth) + "x" + std::to_string(c.maxHeight));
+        const int scale = PictureScale(c.cellWidth, c.cellHeight, c.maxWidth, c.maxHeight);
+        EXPECT_EQ(scale, c.scale);
+        if (scale == 0) continue;
+        const IndexedImage whole = WholePicture(picture, c.cellWidth, c.cellHeight, scale);
+        EXPECT_LE(whole.width, c.maxWidth);
+        EXPECT_LE(whole.height, c.maxHeight);
+        // The picture's last pixel is there, bottom right: it is shown whole.
+        EXPECT_EQ(whole.pixels.back(), 9);
+        EXPECT_EQ(whole.width, (kColumns * c.cellWidth - kPixelWidth * scale) / 2 + kPixelWidth * scale);
+    }
+}

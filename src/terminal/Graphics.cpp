@@ -104,8 +104,34 @@ bool InMultiplexer() {
 
 }  // namespace
 
-GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead, int& utf8) {
+namespace {
+
+double MonotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// XTSMGRAPHICS's answer for sixel's largest image, "ESC[?2;0;W;HS"; false
+// for none or one that makes no sense.
+bool SixelLimit(const std::string& answers, int& width, int& height) {
+    const size_t at = answers.find("\x1b[?2;0;");
+    if (at == std::string::npos) return false;
+    const size_t end = answers.find('S', at);
+    if (end == std::string::npos) return false;
+    const std::vector<std::string> fields = SplitFields(answers.substr(at + 3, end - at - 3), ";");
+    if (fields.size() != 4) return false;
+    const int w = std::atoi(fields[2].c_str()), h = std::atoi(fields[3].c_str());
+    if (w < 1 || h < 1) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace
+
+GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead, int& utf8, ProbeAnswers* probes) {
     utf8 = -1;
+    ProbeAnswers own;
+    ProbeAnswers& said = probes ? *probes : own;
     if (const char* forced = std::getenv("TALLOWMIRE_GRAPHICS")) {
         if (std::strcmp(forced, "sixel") == 0) return GraphicsProtocol::Sixel;
         if (std::strcmp(forced, "kitty") == 0) return GraphicsProtocol::Kitty;
@@ -124,18 +150,27 @@ GraphicsProtocol DetectGraphics(int inFd, int outFd, std::string& typedAhead, in
     // multiplexer would make its window title.
     const std::string first = "\x1b[>0q\x1b[>c\x1b[c";
     ssize_t ignored = write(outFd, first.data(), first.size());
+    said.sentAt = MonotonicSeconds();
     std::string answers = ReadAnswers(inFd, 300);
+    said.allAnswered = HasDeviceAttributes(answers);
     if (HasDeviceAttributes(answers) && !InMultiplexer() && !MultiplexerAnswered(answers)) {
-        const std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
+        // The largest sixel image too (XTSMGRAPHICS), before DA1: no extra wait.
+        const std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?2;4;0S\x1b[c";
         ignored = write(outFd, query.data(), query.size());
-        answers += ReadAnswers(inFd, 300);
+        said.sentAt = MonotonicSeconds();
+        const std::string more = ReadAnswers(inFd, 300);
+        said.allAnswered = HasDeviceAttributes(more);
+        answers += more;
+        SixelLimit(more, said.sixelWidth, said.sixelHeight);
     }
     if (HasDeviceAttributes(answers)) {
         // An é in UTF-8 is one column where the terminal decodes UTF-8, two
         // where it does not: the cursor's column tells, whatever the locale.
         const std::string probe = "\r\xc3\xa9\x1b[6n";
         ignored = write(outFd, probe.data(), probe.size());
+        said.sentAt = MonotonicSeconds();
         std::string report = ReadAnswers(inFd, 300, Awaited::CursorReport);
+        said.allAnswered = said.allAnswered && CursorColumn(report) > 0;
         utf8 = CursorColumn(report) == 2 ? 1 : CursorColumn(report) == 3 ? 0 : -1;
         ignored = write(outFd, "\r\x1b[K", 4);
         answers += report;
@@ -175,8 +210,28 @@ long Overlap(int t, int s, int from, int to) {
 
 }  // namespace
 
+int PictureScale(int cellWidth, int cellHeight, int maxWidth, int maxHeight) {
+    const int areaWidth = kColumns * cellWidth, areaHeight = kRows * cellHeight;
+    for (int scale = std::min(areaWidth / kPixelWidth, areaHeight / kPixelHeight); scale >= 1; --scale) {
+        const int width = (areaWidth - kPixelWidth * scale) / 2 + kPixelWidth * scale;
+        const int height = (areaHeight - kPixelHeight * scale) / 2 + kPixelHeight * scale;
+        if (width <= maxWidth && height <= maxHeight) return scale;
+    }
+    return 0;
+}
+
+IndexedImage WholePicture(const std::vector<uint8_t>& picture, int cellWidth, int cellHeight, int scale) {
+    IndexedImage all = CutAndScale(picture, 0, 0, kPixelWidth - 1, kPixelHeight - 1, cellWidth, cellHeight, scale);
+    const int width = std::min(all.width, (kColumns * cellWidth - kPixelWidth * scale) / 2 + kPixelWidth * scale);
+    const int height = std::min(all.height, (kRows * cellHeight - kPixelHeight * scale) / 2 + kPixelHeight * scale);
+    IndexedImage cut{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&all.pixels[size_t(y) * size_t(all.width)], width, &cut.pixels[size_t(y) * size_t(width)]);
+    return cut;
+}
+
 IndexedImage CutAndScale(const std::vector<uint8_t>& picture, int x1, int y1, int x2, int y2, int cellWidth,
-                         int cellHeight) {
+                         int cellHeight, int scaleAsked) {
     IndexedImage image;
     const int width = x2 - x1 + 1, height = y2 - y1 + 1;
     image.width = width * cellWidth / kCellWidth;
@@ -185,7 +240,7 @@ IndexedImage CutAndScale(const std::vector<uint8_t>& picture, int x1, int y1, in
     // The picture at the largest whole scale that fits the pixels of the
     // 80x25 cells, centred in them: every source pixel a square of whole
     // target pixels, so no stroke fades.
-    const int scale = std::min(kColumns * cellWidth / kPixelWidth, kRows * cellHeight / kPixelHeight);
+    const int scale = scaleAsked > 0 ? scaleAsked : std::min(kColumns * cellWidth / kPixelWidth, kRows * cellHeight / kPixelHeight);
     const int left = (kColumns * cellWidth - kPixelWidth * scale) / 2, top = (kRows * cellHeight - kPixelHeight * scale) / 2;
     const int originX = x1 / kCellWidth * cellWidth, originY = y1 / kCellHeight * cellHeight;
     for (int y = 0; y < image.height; ++y) {

@@ -345,9 +345,16 @@ void PresentPixels(Console& console) {
             firstRow = 0;
             lastRow = rows - 1;
         }
-        const IndexedImage image = CutAndScale(console.pixels, firstColumn * kCellWidth, firstRow * kCellHeight,
-                                               (lastColumn + 1) * kCellWidth - 1, (lastRow + 1) * kCellHeight - 1,
-                                               screen.cellWidth, screen.cellHeight);
+        // The picture within the terminal's sixel limit: whole, only its own
+        // area and the padding that centres it; a change, only its cells.
+        IndexedImage image = whole ? WholePicture(console.pixels, screen.cellWidth, screen.cellHeight, SixelScale())
+                                   : CutAndScale(console.pixels, firstColumn * kCellWidth, firstRow * kCellHeight,
+                                                 (lastColumn + 1) * kCellWidth - 1, (lastRow + 1) * kCellHeight - 1,
+                                                 screen.cellWidth, screen.cellHeight, SixelScale());
+        if (whole && image.height > rows * screen.cellHeight) {  // a 24-row terminal: the top 24 rows
+            image.height = rows * screen.cellHeight;
+            image.pixels.resize(size_t(image.width) * size_t(image.height));
+        }
         if (whole) {
             screen.out += "\x1b[?80h";
         } else {
@@ -423,8 +430,12 @@ void PaintBelow() {
 // Pictures only where the picture fits at 1x or more: smaller cells (xterm's
 // 6x13) show cells, which are legible there.
 bool PixelsShown() {
-    return screen.graphics != GraphicsProtocol::Cells && screen.cellWidth >= kCellWidth && screen.cellHeight >= kCellHeight;
+    if (screen.graphics == GraphicsProtocol::Cells || screen.cellWidth < kCellWidth || screen.cellHeight < kCellHeight)
+        return false;
+    return screen.graphics != GraphicsProtocol::Sixel || SixelScale() >= 1;  // else the cell title
 }
+
+int SixelScale() { return PictureScale(screen.cellWidth, screen.cellHeight, screen.sixelWidth, screen.sixelHeight); }
 
 int CallerViewOmits(int cursorRow, int current) {
     if (cursorRow >= kRows) return 1;                 // the top row has scrolled off

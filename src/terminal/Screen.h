@@ -47,6 +47,7 @@ struct ScreenState {
     bool needsFullRepaint = true;
     GraphicsProtocol graphics = GraphicsProtocol::Cells;
     int cellWidth = kCellWidth, cellHeight = kCellHeight;  // the terminal's cell size in pixels
+    int sixelWidth = 1000, sixelHeight = 1000;             // the largest sixel image it takes
     bool imageShown = false;                               // a picture covers the screen
     std::array<ShownCell, kRows * kColumns> shown{};
     int row = 0, column = 0;     // terminal cursor, 0 when unknown
@@ -72,8 +73,11 @@ void Present(Console& console);
 // suspend or a child): the next Present repaints everything, or shows the
 // size needed.
 void CheckSize();
-// Whether pictures, not cells, show the graphics screen.
+// Whether pictures, not cells, show the graphics screen: where the picture
+// fits at 1x or more, for sixel within the terminal's limit too.
 bool PixelsShown();
+// The scale a sixel picture is sent at (0: none fits).
+int SixelScale();
 // Which row a 24-row view leaves out: the current one while it is still
 // blank, else the lowest blank row above the cursor, else the lowest blank
 // row, else the top row (the bottom one when the cursor is on the top row).

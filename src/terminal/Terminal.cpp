@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
@@ -46,6 +47,7 @@ struct TerminalState {
     std::string childShown;    // what the child wrote to it, kept to show again at the end
     std::string childCountLine;  // a MECCA error count line in what no longer fits in childShown
     bool ownScreen = false;    // the program has a screen of its own (the alternate screen)
+    ProbeAnswers probes;       // what the terminal answered when it was asked what it shows
 };
 
 // At most this much of what a child writes is kept (the end of it).
@@ -322,7 +324,9 @@ void TerminalOpen(Console& console) {
     terminal.escapeDelayMs = EscapeDelay();
     std::string typedAhead;
     int utf8 = -1;
-    screen.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead, utf8);
+    screen.graphics = DetectGraphics(STDIN_FILENO, STDOUT_FILENO, typedAhead, utf8, &terminal.probes);
+    screen.sixelWidth = terminal.probes.sixelWidth;
+    screen.sixelHeight = terminal.probes.sixelHeight;
     // The terminal's own word on UTF-8 first, the locale's where it gave none;
     // inside tmux, whose pane says UTF-8 whatever its client shows, the client's.
     screen.utf8 = utf8 >= 0 ? utf8 == 1 : std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -363,11 +367,24 @@ void TerminalOpen(Console& console) {
     CheckSize();
 }
 
+// Replies to probes that timed out may still be on their way (a slow link):
+// until about a second after the probes were sent they are waited for, and
+// dropped with the rest of the input, so that none lands in the shell.
+void DropLateReplies() {
+    if (terminal.probes.allAnswered) return;
+    const double until = terminal.probes.sentAt + 1.0;
+    for (double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+         now < until; now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count())
+        poll(nullptr, 0, int((until - now) * 1000) + 1);
+    terminal.probes.allAnswered = true;
+}
+
 void TerminalClose(Console& console) {
     if (!terminal.open) return;
     console.live = false;
     EndCurses();
     terminal.open = false;
+    DropLateReplies();
     DiscardInput();
     if (console.mode != ScreenMode::Text) return;
     const std::string& shown = terminal.childShown;
@@ -385,6 +402,7 @@ void TerminalAbandon() {
     if (!terminal.open) return;
     EndCurses();
     terminal.open = false;
+    DropLateReplies();
     DiscardInput();
 }
 
