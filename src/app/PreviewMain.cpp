@@ -85,8 +85,7 @@ struct Options {
 
 // The preview's notes, one line each on standard error.
 void SayNotes(const PlayResult& shown) {
-    for (const std::string& note : shown.notes)
-        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(note).c_str());
+    for (const std::string& note : shown.notes) SayToSysop("tallowmire-preview: " + PrintableText(note));
 }
 
 int CannotWriteOutput() {
@@ -243,8 +242,8 @@ int TracePlay(const DisplayFile& file, Options& o) {
 // After the terminal is given back: a view of fewer rows than the caller's.
 void SayFewerRows() {
     if (TerminalShowedFewerRows())
-        std::fprintf(stderr, "tallowmire-preview: the terminal had 24 rows: it showed the 24 of the caller's 25 rows "
-                             "that held the cursor\n");
+        SayToSysop("tallowmire-preview: the terminal had 24 rows: it showed the 24 of the caller's 25 rows that held "
+                   "the cursor");
 }
 
 bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) {

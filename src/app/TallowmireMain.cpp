@@ -38,7 +38,7 @@ int main() {
     }
     TerminalClose(session.console);
     // What happened, below the last screen.
-    for (const std::string& note : TakeActingNotes()) std::fprintf(stderr, "tallowmire: %s\n", note.c_str());
-    for (const std::string& line : session.report) std::fprintf(stderr, "%s\n", HostText(line).c_str());
+    for (const std::string& note : TakeActingNotes()) SayToSysop("tallowmire: " + note);
+    for (const std::string& line : session.report) SayToSysop(HostText(line));
     return status;
 }

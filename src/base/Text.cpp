@@ -186,11 +186,11 @@ size_t BytesOf(const std::string& text, size_t n) {
 }
 }  // namespace
 
-std::vector<std::string> WrapAtWords(const std::string& text, size_t width) {
+std::vector<std::string> WrapAtWords(const std::string& text, size_t width, bool splitLongWords) {
     width = std::max<size_t>(width, 1);
     std::vector<std::string> lines(1);
     for (std::string word : SplitFields(text, " ")) {
-        for (; CharacterCount(word) > width; word.erase(0, BytesOf(word, width))) {
+        for (; splitLongWords && CharacterCount(word) > width; word.erase(0, BytesOf(word, width))) {
             if (!lines.back().empty()) lines.emplace_back();
             lines.back() = word.substr(0, BytesOf(word, width));
             lines.emplace_back();

@@ -22,5 +22,6 @@ Order CompareText(const std::string& a, const std::string& b);
 // The non-empty pieces of text between any of the separator characters.
 std::vector<std::string> SplitFields(const std::string& text, const std::string& separators);
 // Text (UTF-8) as lines of at most width characters, broken at spaces; a
-// word wider than a line is cut.
-std::vector<std::string> WrapAtWords(const std::string& text, size_t width);
+// word wider than a line is cut, unless splitLongWords is false (a path
+// then stands on a line of its own, whole).
+std::vector<std::string> WrapAtWords(const std::string& text, size_t width, bool splitLongWords = true);

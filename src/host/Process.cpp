@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "host/Files.h"
+#include "base/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 void OpenStandardDescriptors() {
@@ -44,4 +46,29 @@ int WriteStandardOutput(const char* program, std::string_view text) {
     if (WriteAll(STDOUT_FILENO, text.data(), text.size())) return 0;
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
     return 1;
+}
+
+namespace {
+
+// "NAME: FILE:LINE: ..." or "FILE:LINE: ...": a line editors parse.
+bool IsFileLineMessage(const std::string& line) {
+    for (size_t colon = line.find(':'); colon != std::string::npos; colon = line.find(':', colon + 1)) {
+        size_t at = colon + 1;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+        if (at > colon + 1 && at < line.size() && line[at] == ':') return true;
+        if (line.compare(colon, 2, ": ") == 0 && line.find(' ') < colon) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void SayToSysop(const std::string& line) {
+    winsize size{};
+    if (!isatty(STDERR_FILENO) || ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < 20 ||
+        IsFileLineMessage(line)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    for (const std::string& part : WrapAtWords(line, size.ws_col, false)) std::fprintf(stderr, "%s\n", part.c_str());
 }

@@ -19,6 +19,11 @@ inline constexpr int kCrashSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV
 #include <string>
 #include <string_view>
 
+// One line for the sysop on standard error (the program's closing lines and
+// notes): on a terminal wrapped at words to its width, never inside a word
+// or a path; elsewhere, and for a FILE:LINE: message, one line as it is.
+void SayToSysop(const std::string& line);
+
 // Writes text to standard output and says on standard error (as program)
 // when it could not all be written (a full disk, a closed pipe): the exit
 // status to give, 0 or 1.

@@ -366,6 +366,7 @@ void PresentPixels(Console& console) {
         screen.row = screen.column = 0;  // where the picture left it is not certain
     }
     screen.out += screen.hideCursor;
+    ParkCursor();
     screen.imageShown = true;
     screen.needsFullRepaint = false;
     WriteOut();
@@ -437,6 +438,13 @@ bool PixelsShown() {
 
 int SixelScale() { return PictureScale(screen.cellWidth, screen.cellHeight, screen.sixelWidth, screen.sixelHeight); }
 
+// A terminal that cannot hide its cursor (TERM=vt100 has no civis) gets it
+// where it shows least: the last cell of the bottom row.
+void ParkCursor() {
+    if (!screen.hideCursor.empty()) return;
+    MoveTo(screen.omittedRow == kRows ? kRows - 1 : kRows, kColumns);
+}
+
 int CallerViewOmits(int cursorRow, int current) {
     if (cursorRow >= kRows) return 1;                 // the top row has scrolled off
     if (current == 1 && cursorRow > 1) return 1;     // ... and stays off until the display comes home
@@ -486,6 +494,7 @@ void Present(Console& console) {
         for (int column = 1; column <= kColumns; ++column)
             PaintCell(row, column, want[(row - 1) * kColumns + column - 1]);
     PaintBelow();
+    ParkCursor();
     screen.needsFullRepaint = false;
     WriteOut();
 }

@@ -76,6 +76,8 @@ void CheckSize();
 // Whether pictures, not cells, show the graphics screen: where the picture
 // fits at 1x or more, for sixel within the terminal's limit too.
 bool PixelsShown();
+// Without a cursor-hide capability, the cursor to the last cell of the bottom row.
+void ParkCursor();
 // The scale a sixel picture is sent at (0: none fits).
 int SixelScale();
 // Which row a 24-row view leaves out: the current one while it is still

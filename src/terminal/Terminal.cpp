@@ -85,7 +85,13 @@ std::string ResetModes() {
 }
 
 // Everything restored for the shell: also the cursor and the normal screen.
-std::string RestoreSequence() { return ResetModes() + Capability("cnorm") + Capability("rmcup"); }
+// What an ending signal writes: the cursor below the last row drawn first
+// (the last words then come below the screen, as after a normal exit, also
+// where there is no alternate screen: GNU screen, the Linux console), then
+// the modes, the cursor and the normal screen back.
+std::string RestoreSequence() {
+    return "\x1b[0m\x1b[999;1H\r\n" + ResetModes() + Capability("cnorm") + Capability("rmcup");
+}
 
 // Input still waiting (a paste longer than the program wanted) is thrown
 // away, not left for the shell to run.
