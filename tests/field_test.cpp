@@ -290,7 +290,7 @@ TEST_F(TerminalTest, AMeccaErrorCountIsAFailureThoughTheStatusIsZero) {
     t.Type("c:\\max\\count.mec\r\rn7\r1\r7\rnq\r");
     ASSERT_TRUE(t.WaitFor("status="));
     EXPECT_NE(t.Capture().find("status=3"), std::string::npos) << t.Capture();
-    EXPECT_NE(t.Joined().find("tallowmire: the compiler failed (it said *** 1 errors in compile ***, though its exit "
+    EXPECT_NE(Flat(t.Joined()).find("tallowmire: the compiler failed (it said *** 1 errors in compile ***, though its exit "
                               "status was 0)"),
               std::string::npos) << t.Joined();
 }

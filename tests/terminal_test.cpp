@@ -96,7 +96,7 @@ TEST_F(TerminalTest, WholeRunWritesTheBulletinAndLeavesTheClosingScreen) {
     EXPECT_EQ(At(t, 2, 18, 42), "Thanks for using Tallowmire by by Kalderon");
     // What happened, below the kept screen.
     EXPECT_EQ(t.Line(3).rfind("tallowmire: wrote c:\\max\\news.mec (", 0), 0u);
-    EXPECT_NE(t.Joined().find("tallowmire: wrote c:\\max\\news.mec (" + dir.File("MAX/news.mec") + "), 1 body line\nstatus=0"),
+    EXPECT_NE(Flat(t.Joined()).find(Flat("tallowmire: wrote c:\\max\\news.mec (" + dir.File("MAX/news.mec") + "), 1 body line\nstatus=0")),
               std::string::npos) << t.Joined();
     const std::string file = ReadFile(dir.File("MAX/news.mec"));
     EXPECT_EQ(file.substr(0, 7), "[cls]\r\n");
@@ -113,9 +113,9 @@ TEST_F(TerminalTest, ErrorScreenStaysWithTheShellBelowIt) {
     EXPECT_EQ(Trimmed(t.Line(9)), "    trevolt.exe trevolt.cfg");
     // Below it: the cause, with the DOS and the host path, and how to begin.
     const std::string host = dir.File("nowhere") + "/max/trevolt/trevolt.cfg";
-    EXPECT_NE(t.Joined().find("\ntallowmire: cannot open the configuration c:\\max\\trevolt\\trevolt.cfg (" + host +
+    EXPECT_NE(Flat(t.Joined()).find(Flat("\ntallowmire: cannot open the configuration c:\\max\\trevolt\\trevolt.cfg (" + host +
                               "): No such file or directory\ntallowmire: to start from the sample drive installed with "
-                              "the program: mkdir -p " + dir.File("nowhere") + " && cp -rn "),
+                              "the program: mkdir -p " + dir.File("nowhere") + " && cp -rn ")),
               std::string::npos) << t.Joined();
     EXPECT_NE(t.Joined().find("(see man tallowmire)\nstatus=1"), std::string::npos) << t.Joined();
     EXPECT_NE(t.Capture(true).find("\x1b[38;2;255;85;85m"), std::string::npos);  // light red first line
@@ -452,8 +452,8 @@ TEST(SampleDrive, AFirstRunExplainsItself) {
     ASSERT_TRUE(t.WaitFor("status="));
     EXPECT_NE(t.Joined().find("status=0"), std::string::npos) << t.Joined();
     EXPECT_TRUE(FileExists(dir.File("c/max/misc/BULLETIN.bbs")));
-    EXPECT_NE(t.Joined().find("body line 1 (file line 5): the right border is pushed to column 86 for the sample "
-                              "caller ([user] shows 13 characters, typed as 6)"),
+    EXPECT_NE(Flat(t.Joined()).find("body line 1 (file line 5): the right border is pushed to column 86 for the sample "
+                                    "caller ([user] shows 13 characters, typed as 6)"),
               std::string::npos)
         << t.Joined();
     EXPECT_EQ(t.Joined().find("does not exist"), std::string::npos) << t.Joined();
@@ -762,9 +762,9 @@ TEST_F(TerminalTest, AFailingCompilerStaysReadableAndEndsWithStatus3) {
         ASSERT_NE(said, std::string::npos) << pane;
         EXPECT_LT(said, thanks);
         EXPECT_NE(pane.find("Undefined symbol: `yelow'"), std::string::npos);
-        const std::string joined = t.Joined();
-        EXPECT_NE(joined.find("tallowmire: wrote c:\\max\\fail.mec (" + dir.File("MAX/fail.mec") + "), 1 body line\n"
-                              "tallowmire: the compiler failed (exit status 1): "),
+        const std::string joined = Flat(t.Joined());
+        EXPECT_NE(joined.find(Flat("tallowmire: wrote c:\\max\\fail.mec (" + dir.File("MAX/fail.mec") + "), 1 body line\n"
+                              "tallowmire: the compiler failed (exit status 1): ")),
                   std::string::npos) << joined;
         EXPECT_NE(pane.find("status=3"), std::string::npos);
     }
@@ -775,10 +775,10 @@ TEST_F(TerminalTest, AConfigurationWithLfLineEndsIsNamedAsSuch) {
     Tmux t(Command());
     ASSERT_TRUE(t.WaitFor("status=1"));
     EXPECT_EQ(Trimmed(t.Line(1)), "Tallowmire has detected an error!");
-    const std::string pane = t.Joined();
+    const std::string pane = Flat(t.Joined());
     EXPECT_NE(pane.find("tallowmire: input past the end of the configuration c:\\max\\trevolt\\trevolt.cfg ("), std::string::npos)
         << pane;
-    EXPECT_NE(pane.find("\ntallowmire: its lines end in LF alone; they must end in CR LF"), std::string::npos) << pane;
+    EXPECT_NE(pane.find(" tallowmire: its lines end in LF alone; they must end in CR LF"), std::string::npos) << pane;
 }
 
 TEST_F(TerminalTest, QuittingSaysNothing) {

@@ -119,3 +119,13 @@ std::string DecodeCase(const std::string& text) {
     }
     return bytes;
 }
+
+std::string Flat(const std::string& text) {
+    std::string flat;
+    for (const char ch : text) {
+        const char c = ch == '\n' || ch == '\r' ? ' ' : ch;
+        if (c == ' ' && !flat.empty() && flat.back() == ' ') continue;
+        flat += c;
+    }
+    return flat;
+}

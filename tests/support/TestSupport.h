@@ -45,6 +45,10 @@ int SpanBackground(const Console& console, int row, int first, int last);
 
 // Text without the blanks at its end (a terminal row as tmux gives it).
 std::string Trimmed(std::string text);
+// Text with its line ends as blanks and every run of blanks as one: the
+// programs' closing lines wrap at words on a terminal, and this reads them
+// as the sentences they are.
+std::string Flat(const std::string& text);
 
 // A case as the compiler case table writes it: "\xNN" a byte, "c x N" the
 // character c N times.
