@@ -364,6 +364,8 @@ TEST(MeccaProgram, CommandLinesPlaceOutputsAsTheBoardsCompilerDoes) {
         } else {
             EXPECT_NE(r.err.find(t.said), std::string::npos) << r.err;
         }
-        if (t.files.size() > 1 && t.files[1].back() != '/') EXPECT_EQ(ReadFile(dir.File(t.files[1])), before);
+        if (t.files.size() > 1 && t.files[1].back() != '/') {
+            EXPECT_EQ(ReadFile(dir.File(t.files[1])), before);
+        }
     }
 }

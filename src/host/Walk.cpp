@@ -118,7 +118,7 @@ Place WalkTo(const std::string& path, bool followLast) {
             p.folder = std::move(folder);
             p.name = name;
             p.path = here;
-            return std::move(p);
+            return p;
         }
         if (!S_ISDIR(info.st_mode)) return fail(ENOTDIR, here);
         Fd next(openat(folder.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -129,7 +129,7 @@ Place WalkTo(const std::string& path, bool followLast) {
     p.folder = std::move(folder);  // the path names a folder itself
     p.name = ".";
     p.path = walked;
-    return std::move(p);
+    return p;
 }
 
 int PlaceError(const Place& place) { return place.error; }
