@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "support/TestSupport.h"
@@ -368,4 +369,19 @@ TEST(MeccaProgram, CommandLinesPlaceOutputsAsTheBoardsCompilerDoes) {
             EXPECT_EQ(ReadFile(dir.File(t.files[1])), before);
         }
     }
+}
+
+// A display file past the largest any compiler writes: an error that names
+// the limit, for the listing and the decompiler (sparse: no disk is used).
+TEST(MeccaProgram, DisplayFilesPastSixteenMebibytesAreRefused) {
+    TempDir dir;
+    WriteFile(dir.File("big.bbs"), "");
+    ASSERT_EQ(truncate(dir.File("big.bbs").c_str(), (off_t(16) << 20) + 1), 0);
+    Result r = Mecca(dir.path, "--list big.bbs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("larger than 16 MiB"), std::string::npos) << r.err;
+    r = Mecca(dir.path, "--decompile big");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("larger than 16 MiB"), std::string::npos) << r.err;
+    EXPECT_FALSE(FileExists(dir.File("big.mec")));
 }
