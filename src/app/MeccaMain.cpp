@@ -25,6 +25,7 @@
 #include "mecca/Decompiler.h"
 #include "convert/FromAnsi.h"
 #include "mecca/Listing.h"
+#include "lsp/LanguageServer.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ const char kUsage[] =
     "               that shows the caller what the raw art shows\n"
     "  --list       show each .bbs (or .mec, compiled in memory; .mec assumed)\n"
     "               one code a line\n"
+    "  --lsp        serve an editor as a language server on standard input and\n"
+    "               output: messages as you type, hover, completion, labels\n"
     "  --           the words after it are file names\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -70,6 +73,7 @@ struct Options {
     bool outputIsFolder = false;
     bool newerOnly = false;
     bool verbose = false;
+    bool languageServer = false;  // --lsp: serve an editor on standard input and output
 };
 
 // One file to work on: its name as the sysop wrote it (or as found in a
@@ -137,6 +141,7 @@ int ParseArguments(int argc, char** argv, Options& o) {
         else if (option == "--help" || option == "-h") return WriteStandardOutput("tallowmire-mecca", kUsage);
         else if (option == "--version")
             return WriteStandardOutput("tallowmire-mecca", std::string("tallowmire-mecca ") + kVersion + "\n");
+        else if (option == "--lsp") o.languageServer = true;
         else if (option == "-r") {
             std::fputs("tallowmire-mecca: RIP output (-r, .mer files) is not supported\n", stderr);
             return kExitUsage;
@@ -151,6 +156,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
         } else return UsageError("unknown option " + arg);
     }
     if (o.modes.size() > 1) return UsageError(o.modes[0] + " and " + o.modes[1] + " go one at a time");
+    if (o.languageServer) {
+        if (!o.names.empty() || !o.modes.empty() || !o.output.empty()) return UsageError("--lsp takes nothing else");
+        return -1;
+    }
     if (o.names.empty()) return UsageError("no FILE given");
     if (o.mode == Mode::List && !o.output.empty()) return UsageError("--list takes no -o");
     return -1;
@@ -507,6 +516,7 @@ bool CaseTwinSources(const std::vector<Job>& jobs) {
 int Mecca(int argc, char** argv) {
     Options o;
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
+    if (o.languageServer) return RunLanguageServer(STDIN_FILENO, STDOUT_FILENO);
     if (const int status = CompilerForms(o); status >= 0) return status;
     const std::string extension = o.mode == Mode::Decompile ? ".bbs" : o.mode == Mode::FromAnsi ? ".ans" : ".mec";
     std::vector<Input> inputs;

@@ -53,6 +53,7 @@ struct DisplayCode {
     CodeArgs args;
     std::string_view name;  // the listing's text, and nothing else
     std::string_view word;  // the source word that writes exactly these bytes alone, or ""
+    std::string_view meaning;  // what the board does with it, in one line (for hover texts and help)
 };
 
 // The table's row of an operation.

@@ -45,10 +45,14 @@ bool InsideRoot(const std::string& host) {
 
 void KeepIncludesInside(const std::string& folder) { includeRoot = folder; }
 
-LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit) {
+std::string SourceHostPath(SourceRole role, const std::string& includerHost, std::string_view name) {
     const std::string word(name);
-    const std::string host = role == SourceRole::Copy || IsRootedName(name) ? ResolveDosPath(word)
-                                                                            : ResolveDosPathIn(FolderOf(includerHost), word);
+    return role == SourceRole::Copy || IsRootedName(name) ? ResolveDosPath(word)
+                                                          : ResolveDosPathIn(FolderOf(includerHost), word);
+}
+
+LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit) {
+    const std::string host = SourceHostPath(role, includerHost, name);
     if (!includeRoot.empty() && !InsideRoot(host)) {
         LoadedSource outside;
         outside.host = host;

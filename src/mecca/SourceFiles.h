@@ -10,6 +10,8 @@
 // name as it is), [copy] names from the current folder; DOS paths are
 // resolved as the program resolves them.
 LoadedSource LoadSourceFile(SourceRole role, const std::string& includerHost, std::string_view name, size_t limit);
+// Where LoadSourceFile looks for a name.
+std::string SourceHostPath(SourceRole role, const std::string& includerHost, std::string_view name);
 
 // From now on [include] and [copy] read only inside folder (a real path;
 // "" for anywhere): the preview's --root, the board's folder.
