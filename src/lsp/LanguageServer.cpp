@@ -420,9 +420,10 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
 
 // ---- the requests
 
+// The open document a request is about (a request without one is a
+// parameter error: at() throws); nullptr for one the editor has not opened.
 Document* DocumentOf(const json& params) {
-    if (!params.contains("textDocument") || !params["textDocument"].contains("uri")) return nullptr;
-    const auto found = documents.find(params["textDocument"]["uri"].get<std::string>());
+    const auto found = documents.find(params.at("textDocument").at("uri").get<std::string>());
     return found == documents.end() ? nullptr : &found->second;
 }
 
