@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/Cp437.h"
+#include "lsp/LanguageServer.h"
 #include "support/TestSupport.h"
 
 using json = nlohmann::json;
@@ -234,4 +236,26 @@ TEST(LanguageServer, BadInputGetsTheProtocolsErrors) {
     EXPECT_NE(s.Answer(5)["result"].get<std::string>().find("File not found"), std::string::npos);
     s.Notify("exit", json::object());  // no shutdown first: status 1
     EXPECT_EQ(s.Ended(), 1);
+}
+
+// The editor's text back to the file's bytes: every CP437 character, the
+// pictures of 00-1F and 7F and the control characters themselves, U+00A0
+// as FF; a character outside CP437 is "?" and named by its place.
+TEST(LanguageServer, EditorTextBackToTheFilesBytes) {
+    std::string pictures, controls, all;
+    for (int b = 1; b < 256; ++b) {  // 00's picture is a blank, which stays a blank
+        all += char(b);
+        const char32_t u = Cp437ToUnicode[b];  // as an editor decoding CP437 shows the byte
+        if (u < 0x80) pictures += char(u);
+        else if (u < 0x800) pictures += std::string{char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))};
+        else pictures += std::string{char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+        if (b < 0x20 || b == 0x7f) controls += char(b);
+        if (b == 1) controls = std::string(1, '\0') + controls;
+    }
+    EXPECT_EQ(EditorTextToCp437(pictures), all);
+    EXPECT_EQ(EditorTextToCp437(controls), controls);
+    EXPECT_EQ(EditorTextToCp437("\xc2\xa0"), "\xff");
+    std::vector<size_t> unknown;
+    EXPECT_EQ(EditorTextToCp437("a\xef\xbf\xbd" "b\xe4\xb8\xad", &unknown), "a?b?");
+    EXPECT_EQ(unknown, (std::vector<size_t>{1, 5}));
 }
