@@ -138,7 +138,7 @@ TEST(Differential, RandomSourcesThroughEveryPart) {
 // of a file: listed, traced, played and decompiled without a crash, each
 // byte listed once.
 TEST(Differential, CodesCutShortAtTheEndOfAFile) {
-    for (size_t i = 0; i < size_t(Op::Count); ++i) {
+    for (size_t i = 0; i < OperationCount(); ++i) {
         const DisplayCode& code = CodeOf(Op(i));
         std::string whole(code.bytes);
         switch (code.args) {

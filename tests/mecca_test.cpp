@@ -300,7 +300,7 @@ TEST(MeccaCompiler, LimitsOnIncludes) {
 // The one table of display codes, read both ways: every operation's bytes
 // give back that operation, and its source word writes exactly its bytes.
 TEST(DisplayCodes, EveryOperationComesBackFromItsBytes) {
-    for (size_t i = 0; i < size_t(Op::Count); ++i) {
+    for (size_t i = 0; i < OperationCount(); ++i) {
         const DisplayCode& code = CodeOf(Op(i));
         SCOPED_TRACE(std::string(code.name));
         EXPECT_EQ(code.op, Op(i));

@@ -94,10 +94,12 @@ std::string ReadLine(Board& b, FileRun& r, size_t limit) {
     return first == std::string::npos ? "" : line.substr(first, last - first + 1);
 }
 
-// Skips to the code 0F x; without one, the rest of the file.
-void SkipTo(Board& b, FileRun& r, int x) {
+// Skips to the code that ends a section (0F e, 0F I); without one, the
+// rest of the file.
+void SkipTo(Board& b, FileRun& r, Op end) {
+    const std::string_view code = CodeOf(end).bytes;
     for (int c = Next(b, r); c >= 0; c = Next(b, r))
-        if (c == 0x0F && Peek(r) == x) {
+        if (c == uint8_t(code[0]) && Peek(r) == uint8_t(code[1])) {
             Next(b, r);
             return;
         }
@@ -162,16 +164,15 @@ End DataCode(Board& b, DisplayState& st, Op op) {
 End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& arg, int byte) {
     switch (op) {
     case Op::Nocolor:  // a colour section is for colour callers, the other for TTY ones
-        if (!b.options.tty) SkipTo(b, r, 'e');
+        if (!b.options.tty) SkipTo(b, r, Op::Endcolor);
         break;
     case Op::Color:
-        if (b.options.tty) SkipTo(b, r, 'e');
+        if (b.options.tty) SkipTo(b, r, Op::Endcolor);
         break;
-    case Op::Rip: SkipTo(b, r, 'I'); break;
+    case Op::Rip: SkipTo(b, r, Op::Endrip); break;
     case Op::Onexit: st.onExit = arg; break;
     case Op::Quit: return End::Quit;
-    case Op::Display:
-        r.skipNextLf = false;
+    case Op::Display:  // this file ends: the file named takes its place
         if (st.handledSinceOnExit) st.onExit.clear();
         r.next = arg;
         return End::Display;
@@ -250,7 +251,7 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
 // An AVATAR code right after an ESC: the output stage sends the byte after
 // an ESC raw, so the code is not read as one; its bytes go out as they are.
 End AfterEscape(Board& b, FileRun& r) {
-    std::string code = "\x16";
+    std::string code(CodeOf(Op::Avatar).bytes);
     while (PendingLength(code) == 0 || code.size() < PendingLength(code)) {
         const int c = Next(b, r);
         if (c < 0) break;
@@ -262,81 +263,130 @@ End AfterEscape(Board& b, FileRun& r) {
     return End::Going;
 }
 
-// A code that starts with byte (06, 0F, 10, 16 or 17), found in the table
-// by its bytes, then its arguments read as the board reads them.
-End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
-    const std::string& all = r.file->bytes;
-    const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
-    if (byte == 0x16 && b.out.escape == OutputStage::Escape::Started) return AfterEscape(b, r);
-    if (byte == 0x16) {  // AVATAR arguments depend on more than the table says
-        const int c = Next(b, r);
-        if (c >= 0) PlayAvatar(b, r, c);
-        return End::Going;
-    }
-    const DisplayCode* code = FindDisplayCode(ahead);
-    if (!code) return End::Going;
-    std::string bytes(1, char(byte));
-    for (size_t i = 1; i < code->bytes.size(); ++i) bytes += char(Next(b, r));
-    std::string arg;
-    switch (code->args) {
+// The arguments of a code, read from the file as the board reads them:
+// bytes that follow its code bytes, or a word or a line.
+void ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& bytes, std::string& arg) {
+    switch (code.args) {
     case CodeArgs::Byte: {
         const int c = Next(b, r);
         if (c >= 0) bytes += char(c);
-        if (code->op == Op::Keys) arg = ReadWord(b, r);  // any other key letter still takes a word
+        if (code.op == Op::Keys) arg = ReadWord(b, r);  // any other key letter still takes a word
         break;
     }
-    case CodeArgs::TwoBytes: case CodeArgs::ThreeBytes:
-        for (int i = code->args == CodeArgs::TwoBytes ? 2 : 3; i > 0; --i) bytes += char(std::max(0, Next(b, r)));
+    case CodeArgs::TwoBytes: case CodeArgs::Run: case CodeArgs::ThreeBytes: case CodeArgs::FourBytes: {
+        const int count = code.args == CodeArgs::ThreeBytes ? 3 : code.args == CodeArgs::FourBytes ? 4 : 2;
+        for (int i = 0; i < count; ++i) bytes += char(std::max(0, Next(b, r)));
         break;
+    }
     case CodeArgs::Word: arg = ReadWord(b, r); break;
-    case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code->op)); break;
+    case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code.op)); break;
     case CodeArgs::TwoThenLine:
-        Next(b, r), Next(b, r);
-        arg = ReadLine(b, r, LineLimit(code->op));
+        for (int i = 0; i < 2; ++i) bytes += char(std::max(0, Next(b, r)));
+        arg = ReadLine(b, r, LineLimit(code.op));
         break;
-    default: break;
-    }
-    if (b.stopped) return End::Stop;
-    switch (byte) {
-    case 0x06: return DataCode(b, st, code->op);
-    case 0x0F: return FlowCode(b, st, r, code->op, arg, bytes.size() > 2 ? uint8_t(bytes[2]) : 0);
-    case 0x10: {
-        Privilege(b, *code, r, bytes.size() > code->bytes.size() ? uint8_t(bytes.back()) : 0, arg);
-        return End::Going;
-    }
-    default: return BoardCode(b, st, r, *code, bytes, arg);
+    case CodeArgs::None: case CodeArgs::Colour: case CodeArgs::RepeatPattern: break;  // AVATAR codes read their own
     }
 }
 
-End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
-    switch (byte) {
-    case 0x01: PressEnter(b, st, r); break;
-    case 0x02: case 0x03: case 0x1A: case '\r': break;
-    case 0x04: return More(b, st);
-    case 0x05: st.moreOn = true; break;
-    case 0x0B: st.moreOn = false; break;
-    case 0x07: Send(b, '\a'); break;
-    case 0x08: SendByte(b, '\b'); break;
-    case '\t': SendTab(b); break;
-    case '\n':
+// The one dispatch over the board's operations: every operation of the code
+// table has its case here (and no default), so a new one does not build
+// until the player knows what the board does with it.
+End PlayOperation(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, const std::string& bytes,
+                  const std::string& arg) {
+    switch (code.op) {
+    // Control bytes.
+    case Op::Enter: PressEnter(b, st, r); return End::Going;
+    case Op::Ckoff: case Op::Ckon: case Op::Cr: case Op::CtrlZ: return End::Going;  // nothing shown
+    case Op::More: return More(b, st);
+    case Op::Moreon: case Op::Moreoff: st.moreOn = code.op == Op::Moreon; return End::Going;
+    case Op::Bell: Send(b, '\a'); return End::Going;
+    case Op::Bs: SendByte(b, '\b'); return End::Going;
+    case Op::Tab: SendTab(b); return End::Going;
+    case Op::Lf: case Op::LineEnd:  // the CR of a CR LF is ignored, as alone
         if (r.skipNextLf) r.skipNextLf = false;
         else SendLineEnd(b);
-        break;
-    case 0x0C:
+        return End::Going;
+    case Op::Cls:
         r.skipNextLf = false;
         ClearScreen(b);
-        break;
-    case 0x06: case 0x0F: case 0x10: case 0x16: case 0x17: return PlayCode(b, st, r, byte);
-    case 0x19: {
-        const int c = Next(b, r), n = Next(b, r);
-        for (int i = 0; i < n && c >= 0 && !b.stopped; ++i) SendByte(b, uint8_t(c));
-        break;
+        return End::Going;
+    case Op::Run:
+        for (int i = 0; i < uint8_t(bytes[2]) && !b.stopped; ++i) SendByte(b, uint8_t(bytes[1]));
+        return End::Going;
+    // Data: 06 c.
+    case Op::Data: case Op::Quote: case Op::User: case Op::City: case Op::Date: case Op::Usercall: case Op::First:
+    case Op::Pause: case Op::Minutes: case Op::Length: case Op::Hangup: case Op::Remain: case Op::Timeoff:
+    case Op::Syscall: case Op::Netdl: case Op::Time: case Op::Ansreq: case Op::Ansopt: case Op::Ul: case Op::Dl:
+    case Op::Ratio:
+        return DataCode(b, st, code.op);
+    // Flow and questionnaire: 0F c.
+    case Op::Flow: case Op::Color: case Op::Nocolor: case Op::Endcolor: case Op::Rip: case Op::Norip: case Op::Endrip:
+    case Op::Onexit: case Op::Quit: case Op::Display: case Op::Top: case Op::Goto: case Op::Menu: case Op::Choice:
+    case Op::Readln: case Op::Store: case Op::Open: case Op::Sopen: case Op::Post: case Op::Subdir: case Op::Dos:
+    case Op::Language:
+        return FlowCode(b, st, r, code.op, arg, bytes.size() > 2 ? uint8_t(bytes[2]) : 0);
+    // Privilege tests: 10 c.
+    case Op::FileTest: case Op::LevelAtLeast: case Op::LevelAtMost: case Op::LevelOrKeyEqual:
+    case Op::LevelOrKeyNotEqual: case Op::LevelAtLeastElseFile: case Op::Acs: case Op::Acsfile:
+        Privilege(b, code, r, bytes.size() > code.bytes.size() ? uint8_t(bytes.back()) : 0, arg);
+        return End::Going;
+    // AVATAR: 16 c, its arguments read as the output stage reads them.
+    case Op::Avatar: case Op::Colour: case Op::Blink: case Op::Up: case Op::Down: case Op::Left: case Op::Right:
+    case Op::Cleol: case Op::Locate: case Op::Cleos: case Op::Repeatseq: case Op::ClearArea: case Op::FillArea:
+        if (bytes.size() > 1) PlayAvatar(b, r, uint8_t(bytes[1]));
+        return End::Going;
+    // The board's own: 17 c.
+    case Op::Board: case Op::FileArea: case Op::MessageArea: case Op::MessageAreaKind: case Op::MessageReading:
+    case Op::MessageCount: case Op::Net: case Op::HelpLevel: case Op::LocalOrRemote: case Op::ExternalProgram:
+    case Op::Chat: case Op::Node: case Op::Keys: case Op::AreaList: case Op::Privilege: case Op::Expiry:
+    case Op::Lastcall: case Op::BaudBelow: case Op::SysName: case Op::SysopName: case Op::Response: case Op::FileCarea:
+    case Op::FileCname: case Op::FileDarea: case Op::FileSarea: case Op::Sysopbell: case Op::Lastuser:
+    case Op::MsgCarea: case Op::MsgCname: case Op::MsgDarea: case Op::MsgSarea: case Op::MsgCmsg: case Op::MsgHmsg:
+    case Op::MsgNummsg: case Op::FullScreenEditor: case Op::Iffsr: case Op::MsgAttr: case Op::MsgNonew:
+    case Op::MsgNoread: case Op::MsgNomsgs: case Op::MsgNext: case Op::MsgPrior: case Op::MsgLocal: case Op::MsgEcho:
+    case Op::MsgMatrix: case Op::MsgConf: case Op::MsgFileattach: case Op::Netcredit: case Op::Netdebit:
+    case Op::Netbalance: case Op::Phone: case Op::Realname: case Op::Col80: case Op::Tagged: case Op::Iftask:
+    case Op::Iflang: case Op::ChatAvail: case Op::ChatNotavail: case Op::Ibmchars: case Op::Ifentered:
+    case Op::Filenew: case Op::NoKeypress: case Op::Hotkeys: case Op::Novice: case Op::Regular: case Op::Expert:
+    case Op::Hotflash: case Op::Ifexist: case Op::Islocal: case Op::Isremote: case Op::NodeNum: case Op::NodeOnline:
+    case Op::NodeAvail: case Op::NodeDisplay: case Op::Ifkey: case Op::Ifnotkey: case Op::Keyon: case Op::Keyoff:
+    case Op::Maxed: case Op::Permanent: case Op::Notontoday: case Op::Incity: case Op::Nostacked: case Op::Iftime:
+    case Op::Xpirein: case Op::Riphasfile: case Op::PrivAbbrev: case Op::PrivDesc: case Op::PrivKey:
+    case Op::PrivLevel: case Op::PrivUp: case Op::PrivDown: case Op::ExpiryDate: case Op::ExpiryTime: case Op::Exit:
+    case Op::Link: case Op::Log: case Op::Write: case Op::Mex: case Op::Apb: case Op::KeyPoke: case Op::Ripsend:
+    case Op::Ripdisplay: case Op::XternChain: case Op::XternDos: case Op::XternErlvl: case Op::XternRun:
+    case Op::MenuCmd: case Op::Delete: case Op::Download: case Op::Menupath: case Op::Rippath: case Op::Tune:
+    case Op::TagWrite: case Op::TagRead: case Op::Setpriv: case Op::KeyToggle: case Op::Textsize:
+    case Op::MsgCheckmail: case Op::Newfiles: case Op::LeaveComment: case Op::AlistFile: case Op::AlistMsg:
+    case Op::WhoIsOn: case Op::ClearStacked:
+        return BoardCode(b, st, r, code, bytes, arg);
     }
-    default:
-        if (byte < 0x1B) SendGlyph(b, uint8_t(byte));  // 00, 0E, 11-15, 18: plain, one column
-        else SendByte(b, uint8_t(byte));
-        break;
-    }
+    return End::Going;
+}
+
+// A byte that starts a code: the code found in the table by its bytes, its
+// arguments read as the board reads them, then played by its operation.
+End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
+    const uint8_t avatarByte = uint8_t(CodeOf(Op::Avatar).bytes[0]);
+    if (uint8_t(byte) == avatarByte && b.out.escape == OutputStage::Escape::Started) return AfterEscape(b, r);
+    const std::string& all = r.file->bytes;
+    const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
+    const DisplayCode* code = FindDisplayCode(ahead);
+    if (!code) return End::Going;
+    std::string bytes(1, char(byte)), arg;
+    for (size_t i = 1; i < code->bytes.size(); ++i) bytes += char(Next(b, r));
+    const bool avatar = uint8_t(bytes[0]) == avatarByte;
+    if (avatar && bytes.size() == 1)  // 16 and a byte no row names: the output stage reads that as a code too
+        if (const int c = Next(b, r); c >= 0) bytes += char(c);
+    if (!avatar) ReadArguments(b, r, *code, bytes, arg);
+    if (b.stopped) return End::Stop;
+    return PlayOperation(b, st, r, *code, bytes, arg);
+}
+
+End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
+    if (StartsDisplayCode(uint8_t(byte))) return PlayCode(b, st, r, byte);
+    if (byte < 0x1B) SendGlyph(b, uint8_t(byte));  // 00, 0E, 11-15, 18: plain, one column
+    else SendByte(b, uint8_t(byte));
     return End::Going;
 }
 
@@ -361,7 +411,8 @@ End PlayFileBytes(Board& b, DisplayState& st, FileRun& r) {
             if (byte == 0x16 || byte == 0x19) end = PlayByte(b, st, r, byte);
             else SendByte(b, uint8_t(byte));
         } else {
-            const bool onExit = byte == 0x0F && Peek(r) == 'F';
+            const std::string_view onExitCode = CodeOf(Op::Onexit).bytes;
+            const bool onExit = byte == uint8_t(onExitCode[0]) && Peek(r) == uint8_t(onExitCode[1]);
             end = PlayByte(b, st, r, byte);
             st.handledSinceOnExit = !onExit;
         }

@@ -226,9 +226,10 @@ constexpr DisplayCode kDisplayCodes[] = {
 constexpr bool InOrder() {
     for (size_t i = 0; i < std::size(kDisplayCodes); ++i)
         if (size_t(kDisplayCodes[i].op) != i) return false;
-    return std::size(kDisplayCodes) == size_t(Op::Count);
+    return true;
 }
 static_assert(InOrder(), "the display codes must be in the order of Op");
+static_assert(std::size(kDisplayCodes) < 0xFF, "kNoCode (FF) stands for no operation");
 
 // The bytes a code starts with; every other byte is plain text.
 constexpr std::array<bool, 256> kStartsCode = [] {
@@ -240,6 +241,8 @@ constexpr std::array<bool, 256> kStartsCode = [] {
 }  // namespace
 
 const DisplayCode& CodeOf(Op op) { return kDisplayCodes[size_t(op)]; }
+
+size_t OperationCount() { return std::size(kDisplayCodes); }
 
 bool StartsDisplayCode(uint8_t byte) { return kStartsCode[byte]; }
 

@@ -20,7 +20,8 @@ enum class CodeArgs : uint8_t {
 };
 
 // Every operation of the board's display code, in the order of the code
-// table: the player, the conditions and the listing choose by operation.
+// table: the player chooses by operation, in one switch with a case for
+// each (a new operation without one does not build).
 enum class Op : uint8_t {
     Enter, Ckoff, Ckon, More, Moreon, Bell, Bs, Tab, Lf, Moreoff, Cls, Cr, LineEnd, Run, CtrlZ, Data, Quote, User,
     City, Date, Usercall, First, Pause, Minutes, Length, Hangup, Remain, Timeoff, Syscall, Netdl, Time, Ansreq,
@@ -39,8 +40,12 @@ enum class Op : uint8_t {
     PrivKey, PrivLevel, PrivUp, PrivDown, ExpiryDate, ExpiryTime, Exit, Link, Log, Write, Mex, Apb, KeyPoke,
     Ripsend, Ripdisplay, XternChain, XternDos, XternErlvl, XternRun, MenuCmd, Delete, Download, Menupath, Rippath,
     Tune, TagWrite, TagRead, Setpriv, KeyToggle, Textsize, MsgCheckmail, Newfiles, LeaveComment, AlistFile,
-    AlistMsg, WhoIsOn, ClearStacked, Count,
+    AlistMsg, WhoIsOn, ClearStacked,
 };
+
+// How many operations there are: the rows of the code table (one each, in
+// the order of Op).
+size_t OperationCount();
 
 // The longest pattern the board repeats (16 19 len ... count): with a longer
 // len the byte after these 24 is the count, and the rest of the len bytes

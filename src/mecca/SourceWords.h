@@ -39,7 +39,7 @@ enum class WordKind : uint8_t {
 enum CompareOp : int { kGt, kLt, kEq, kNe, kGe, kLe };
 
 // A word writes nothing of the board's codes, or no code before its bytes.
-constexpr Op kNoCode = Op::Count;
+constexpr Op kNoCode = Op(0xFF);
 
 // What a word writes alone is its operation's code, then args.
 struct SourceWord {
