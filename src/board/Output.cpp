@@ -108,6 +108,12 @@ bool Pending(Board& b, uint8_t byte) {
     return true;
 }
 
+// The AVATAR colour code (16 01) through the output stage, as the board
+// sends it before an attribute of its own.
+void SendColourCode(Board& b) {
+    for (const char ch : CodeOf(Op::Colour).bytes) SendByte(b, uint8_t(ch));
+}
+
 // The theme slots as the board ships them, and the pipe codes each stands for.
 struct ThemeSlot {
     std::string_view name;
@@ -138,8 +144,7 @@ void ApplyPipeColour(Board& b, int value) {
     if (value < 16) attribute = (attribute & 0xF0) | value;
     else if (value < 24) attribute = (attribute & 0x8F) | ((value - 16) << 4);
     else attribute = (attribute & 0x0F) | ((value - 24) << 4) | 0x80;
-    SendByte(b, 0x16);
-    SendByte(b, 0x01);
+    SendColourCode(b);
     SendByte(b, uint8_t(attribute));
 }
 
@@ -333,8 +338,7 @@ void ResendAttribute(Board& b) {
     if (b.out.rememberedUnknown) return;
     const int attribute = b.out.remembered;
     b.out.rememberedUnknown = true;  // ESC[0m first, then the whole attribute
-    SendByte(b, 0x16);
-    SendByte(b, 0x01);
+    SendColourCode(b);
     if (attribute != 0) SendByte(b, uint8_t(attribute));
 }
 

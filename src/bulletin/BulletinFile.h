@@ -2,11 +2,12 @@
 #pragma once
 #include <string>
 
+#include "host/BuildInfo.h"
 #include "host/Identity.h"
 #include "host/Walk.h"
 #include "records/Records.h"
 
-inline const std::string kCreditLine = "[lightcyan]Made with Tallowmire 1.01 by Kalderon (c) 2026";
+inline const std::string kCreditLine = std::string("[lightcyan]Made with ") + kNameAndVersion + " by Kalderon (c) 2026";
 inline const std::string kPressEnterLine = "                        [enter]";
 constexpr int kBodyWidth = 75;
 

@@ -1,5 +1,7 @@
 #include "title/TitleScreen.h"
 
+#include "host/BuildInfo.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +51,7 @@ struct Piece {
 
 // The splash texts; the last four print in the colour the third one set.
 const Piece kSplash[] = {
-    {8, 30, 15, "Tallowmire 1.01"},
+    {8, 30, 15, kNameAndVersion},
     {9, 26, 11, "by Kalderon"},
     {11, 15, 9, "Tallowmire 1.0 Maximus Version. Make Bulletins"},
     {12, 15, -1, "at"},
