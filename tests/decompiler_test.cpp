@@ -24,6 +24,7 @@ CompiledDisplay Compile(const std::string& source) {
 // with no message.
 std::string RoundTrip(const std::string& bytes) {
     const std::string source = DecompileDisplay(bytes);
+    EXPECT_LT(LongestRunWritten(source), 256u) << "the board's compiler would write this run's count wrong";
     const CompiledDisplay back = Compile(source);
     EXPECT_EQ(back.bytes, bytes) << "source: " << source;
     for (const MeccaMessage& m : back.messages) ADD_FAILURE() << FormatMessage(m) << " in " << source;
@@ -70,6 +71,8 @@ TEST(Decompiler, WritesASourceASysopCanEdit) {
         // (The empty bracket between the runs takes the line end: a run of
         // equal bytes stays on one line, however long.)
         {"\x19x\xff\x19x\x2d", std::string(255, 'x') + "[\r\n]" + std::string(45, 'x')},
+        // 256 of them, the last unpacked: never 256 in a row in the source.
+        {"\x19x\xffx", std::string(255, 'x') + "[\r\n]x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -12,16 +12,31 @@
 
 namespace {
 
-Console Played(const std::string& path) {
+// The screen a file leaves, and where the board's More prompts fell on the
+// way: the bytes sent before each.
+struct Shown {
+    Console console;
+    std::vector<size_t> prompts;
+};
+
+Shown Played(const std::string& path) {
     DisplayFile file;
     std::string why;
     EXPECT_TRUE(LoadDisplayFile(path, file, why)) << why;
     for (const MeccaMessage& m : file.messages) ADD_FAILURE() << FormatMessage(m);
-    Console console;
+    Shown shown;
     BoardOptions options;
+    options.keepSent = true;
     ParseMoment("2026-12-22 13:45:07", options.caller.now);
-    PlayDisplay(console, file, options);
-    return console;
+    const PlayResult result = PlayDisplay(shown.console, file, options);
+    // The prompts counted by the glyphs sent before them, so that codes
+    // the source spends otherwise do not count.
+    size_t glyphs = 0;
+    for (size_t at = 0; at < result.sent.size(); ++at) {
+        if (result.sent.compare(at, 6, "More [") == 0) shown.prompts.push_back(glyphs);
+        if (uint8_t(result.sent[at]) >= 0x20 && result.sent[at] != 0x7f) ++glyphs;
+    }
+    return shown;
 }
 
 // What the caller sees of the raw art and of its source, cell for cell: the
@@ -32,7 +47,10 @@ ConvertedArt ConvertAndCompare(const std::string& art) {
     WriteFile(dir.File("art.ans"), art);
     ConvertedArt converted = ConvertAnsi(art);
     WriteFile(dir.File("art.mec"), converted.source);
-    const Console raw = Played(dir.File("art.ans")), source = Played(dir.File("art.mec"));
+    EXPECT_LT(LongestRunWritten(converted.source), 256u) << "the board's compiler would write this run's count wrong";
+    const Shown rawShown = Played(dir.File("art.ans")), sourceShown = Played(dir.File("art.mec"));
+    EXPECT_EQ(rawShown.prompts.size(), sourceShown.prompts.size()) << "More prompts fall elsewhere";
+    const Console &raw = rawShown.console, &source = sourceShown.console;
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
             const Cell& a = CellAt(raw, row, column);
@@ -83,6 +101,14 @@ TEST(FromAnsi, ArtShowsAsTheRawFileShows) {
         {"two blanks after 79 letters", std::string(79, 'A') + "  \r\nX"},
         {"a wrapped blank in a colour", "\x1b[1;80HA\x1b[44m \x1b[0m\r\nX"},
         {"a wrapped blank, then a cursor move down", "\x1b[1;80HA \x1b[BX"},
+        // Rows joined by the wrap stay runs a count byte holds, and the board's
+        // More prompts fall where they fall in the raw art.
+        {"320 blocks, four rows joined by the wrap", std::string(320, '\xdb')},
+        {"40 rows joined by the wrap", [] {
+             std::string art;
+             for (int i = 0; i < 40 * 80; ++i) art += char('a' + i % 23);
+             return art;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -385,3 +385,25 @@ TEST(MeccaProgram, DisplayFilesPastSixteenMebibytesAreRefused) {
     EXPECT_NE(r.err.find("larger than 16 MiB"), std::string::npos) << r.err;
     EXPECT_FALSE(FileExists(dir.File("big.mec")));
 }
+
+// On a real run the output reaches the disk before it takes the old file's
+// place, and the folder after: data synced, renamed, folder synced.
+TEST(MeccaProgram, AnOutputIsSyncedThenRenamedThenItsFolderSynced) {
+    if (system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed (script/setup test installs it)";
+    TempDir dir;
+    WriteFile(dir.File("news.mec"), "News\r\n");
+    WriteFile(dir.File("news.bbs"), "old");
+    const std::string log = dir.File("calls");
+    ASSERT_EQ(system(("cd " + ShellQuote(dir.path) + " && strace -f -qq -o " + ShellQuote(log) +
+                      " -e trace=fdatasync,fsync,rename,renameat,renameat2 " + ShellQuote(kMecca) + " news.mec")
+                         .c_str()),
+              0);
+    const std::string calls = ReadFile(log);
+    const size_t synced = calls.find("fdatasync("), renamed = calls.find("rename"), folder = calls.find("fsync(", renamed);
+    ASSERT_NE(synced, std::string::npos) << calls;
+    ASSERT_NE(renamed, std::string::npos) << calls;
+    ASSERT_NE(folder, std::string::npos) << calls;
+    EXPECT_LT(synced, renamed) << calls;
+    EXPECT_NE(calls.find("news.bbs", renamed), std::string::npos) << calls;
+    EXPECT_EQ(ReadFile(dir.File("news.bbs")), "News\r\n");
+}

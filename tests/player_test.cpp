@@ -216,6 +216,18 @@ TEST(Player, TheCallersKeys) {
     EXPECT_EQ(Row(none.console, 3), "");
 }
 
+// [moreoff] holds the automatic More prompt back, [moreon] lets it come again.
+TEST(Player, MoreOffAndOn) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    BoardOptions options;
+    options.keepSent = true;
+    const Played off = Play("[moreoff]" + lines, options);
+    EXPECT_EQ(off.result.sent.find("More ["), std::string::npos);
+    const Played on = Play("[moreoff]" + lines + "[moreon]" + lines, options);
+    EXPECT_NE(on.result.sent.find("More ["), std::string::npos);
+}
+
 // More after 24 line ends: with no key Enter goes on, "n" stops the file,
 // "=" runs on without prompting again.
 TEST(Player, MorePromptsAnsweredByKeys) {

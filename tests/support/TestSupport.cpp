@@ -129,3 +129,25 @@ std::string Flat(const std::string& text) {
     }
     return flat;
 }
+
+size_t LongestRunWritten(const std::string& source) {
+    size_t longest = 0, run = 0;
+    int byte = -1;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char ch = source[i];
+        if (ch == '[') {  // "[[" (a "[" of its own) or a bracket: either ends the run
+            if (i + 1 < source.size() && source[i + 1] == '[') ++i;
+            else i = std::min(source.find(']', i), source.size());
+            byte = -1, run = 0;
+            continue;
+        }
+        if (ch == '\r' || ch == '\n') {
+            byte = -1, run = 0;
+            continue;
+        }
+        run = uint8_t(ch) == byte ? run + 1 : 1;
+        byte = uint8_t(ch);
+        longest = std::max(longest, run);
+    }
+    return longest;
+}

@@ -49,6 +49,10 @@ std::string Trimmed(std::string text);
 // programs' closing lines wrap at words on a terminal, and this reads them
 // as the sentences they are.
 std::string Flat(const std::string& text);
+// The longest run of one text byte a MECCA source writes, as the board's
+// compiler packs it (a bracket, "[[" or a line end ends a run): that
+// compiler writes a run's count modulo 256, so 256 or more shows wrong.
+size_t LongestRunWritten(const std::string& source);
 
 // A case as the compiler case table writes it: "\xNN" a byte, "c x N" the
 // character c N times.
