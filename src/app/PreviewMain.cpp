@@ -93,8 +93,6 @@ int CannotWriteOutput() {
     return kExitProblem;
 }
 
-// The keys that leave the preview wherever they are read as keys.
-bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || key == "\x03"; }
 
 // What the compiler says of a source, on standard output; the notes of the
 // display on standard error. Returns the exit status: any message at all is

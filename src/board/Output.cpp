@@ -140,7 +140,7 @@ bool IsLowerLetter(uint8_t c) { return c >= 'a' && c <= 'z'; }
 // remembered one (cyan on black when that is unknown), sent as 16 01 attr
 // through the output stage, where an attribute of 10 takes the next byte.
 void ApplyPipeColour(Board& b, int value) {
-    int attribute = b.out.rememberedUnknown ? 3 : b.out.remembered;
+    int attribute = b.out.rememberedUnknown ? kAttributeAfterClear : b.out.remembered;
     if (value < 16) attribute = (attribute & 0xF0) | value;
     else if (value < 24) attribute = (attribute & 0x8F) | ((value - 16) << 4);
     else attribute = (attribute & 0x0F) | ((value - 24) << 4) | 0x80;
@@ -267,12 +267,12 @@ void SendTab(Board& b) {
 void ClearScreen(Board& b) {
     if (b.options.tty) {  // the byte itself; no count starts again
         Send(b, '\x0c');
-        b.out.remembered = 3;
+        b.out.remembered = kAttributeAfterClear;
         return;
     }
     Send(b, "\x1b[H\x1b[0;30;36m\x1b[2J\x1b[J");
     b.out.rowCounter = b.out.columnCounter = b.out.displayLine = b.out.displayColumn = 1;
-    b.out.remembered = 3;
+    b.out.remembered = kAttributeAfterClear;
     b.out.rememberedUnknown = false;
 }
 

@@ -41,6 +41,9 @@ struct BoardOptions {
 // q where the wait is not for an answer the display reads.
 struct PreviewLeft {};
 
+// The keys that leave the preview where they are read as keys: q, Q, Ctrl-C.
+inline bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || key == "\x03"; }
+
 struct PlayResult {
     std::vector<std::string> notes;  // one line each: what the preview could not show, and why it stopped
     bool waiting = false;            // it ended where the board waits for a key nobody typed

@@ -15,7 +15,7 @@ bool RealKey(Board& b, char& key) {
         const std::string typed = TypedKey(b.screen.console);
         if (typed.size() == 1) {
             key = typed[0];
-            if (key == 0x03 || (!b.readingAnswer && (key == 'q' || key == 'Q'))) throw PreviewLeft{};
+            if (key == 0x03 || (!b.readingAnswer && LeavesPreview(typed))) throw PreviewLeft{};
             return true;
         }
     }
