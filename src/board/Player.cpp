@@ -181,7 +181,7 @@ End FlowCode(Board& b, DisplayState& st, FileRun& r, Op op, const std::string& a
         // With no label digits the board's offset is never set: the file goes on.
         if (op == Op::Goto && (arg.empty() || !std::isdigit(uint8_t(arg[0])))) break;
         r.skipNextLf = false;
-        r.pos = op == Op::Top ? 0 : size_t(std::atol(arg.substr(0, 5).c_str()));
+        r.pos = op == Op::Top ? 0 : size_t(std::atol(arg.substr(0, kMeccaLabelDigits).c_str()));
         break;
     case Op::Menu: return Menu(b, st, arg);
     case Op::Choice:

@@ -215,9 +215,8 @@ void DefineLabel(Compile& c, std::string_view name, int line) {
 std::string LabelDigits(Compile& c, size_t offset, uint32_t file, int line, size_t order) {
     if (offset > kMeccaLabelOffsetLimit)
         AddMessageIn(c, file, line, true, "label offset over 99999 (the file is too long for labels)", order);
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%05zu", offset);
-    return digits;
+    std::string digits = std::to_string(offset);
+    return std::string(kMeccaLabelDigits - std::min(kMeccaLabelDigits, digits.size()), '0') + digits;
 }
 
 void ReferenceLabel(Compile& c, std::string_view name, int line) {

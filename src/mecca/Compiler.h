@@ -15,6 +15,9 @@
 constexpr size_t kMeccaLabelLimit = 1000;
 constexpr size_t kMeccaForwardLimit = 149;
 constexpr size_t kMeccaLabelOffsetLimit = 99999;
+// A jump's offset is written as this many digits (the limit above is the
+// largest they hold).
+constexpr size_t kMeccaLabelDigits = 5;
 
 struct MeccaMessage {
     std::string file;  // the source as named, or an included file as it was opened

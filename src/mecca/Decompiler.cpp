@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kLabelDigits = 5;       // a jump's offset, as the compiler writes it
 constexpr int kMaxMends = 200;           // units turned into numeric tokens before giving up on words
 
 
@@ -76,10 +75,10 @@ void Segment(Decompile& d, const std::set<size_t>& splits) {
             }
             if (code->op == Op::Acs || code->op == Op::Acsfile)
                 if (const size_t n = AccessLength(rest)) unit.length = n;
-            if (code->op == Op::Goto && rest.size() >= 2 + kLabelDigits &&
-                std::all_of(rest.begin() + 2, rest.begin() + 2 + kLabelDigits, [](char b) { return IsDigit(b); })) {
-                unit.length = 2 + kLabelDigits;
-                unit.target = std::stoi(std::string(rest.substr(2, kLabelDigits)));
+            if (code->op == Op::Goto && rest.size() >= 2 + kMeccaLabelDigits &&
+                std::all_of(rest.begin() + 2, rest.begin() + 2 + kMeccaLabelDigits, [](char b) { return IsDigit(b); })) {
+                unit.length = 2 + kMeccaLabelDigits;
+                unit.target = std::stoi(std::string(rest.substr(2, kMeccaLabelDigits)));
                 if (size_t(unit.target) > bytes.size()) unit.target = -1;
             }
         }
