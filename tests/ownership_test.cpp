@@ -232,10 +232,10 @@ TEST(Ownership, AReplaceNeverTakesAFileFromItsOwner) {
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(kBoard) != 0 || setuid(kBoard) != 0) _exit(2);
-        std::string note;
-        const std::string refused = ReplaceFile(shared + "/private.bbs", "mine", true, &note);
-        const std::string allowed = ReplaceFile(shared + "/public.bbs", "mine", true, &note);
-        const std::string said = refused + "\n" + allowed + "\n" + note;
+        const Written refused = ReplaceFile(shared + "/private.bbs", "mine");
+        const Written allowed = ReplaceFile(shared + "/public.bbs", "mine");
+        const std::string said = refused.why + "\n" + allowed.why + "\n" + allowed.note +
+                                 (refused.outcome == Written::Outcome::Refused ? "" : "\nnot refused");
         if (write(answers[1], said.data(), said.size()) < 0) _exit(3);
         _exit(0);
     }

@@ -367,18 +367,21 @@ bool WriteOutput(const Job& job, const std::string& bytes, bool mayReplace) {
         FileError(job.input.name, std::string("cannot write to standard output: ") + std::strerror(errno));
         return false;
     }
-    std::string note;
-    std::string why = MakeFolders(job.folderBelow);  // a folder's subfolders, mirrored
-    if (why.empty()) why = ReplaceFile(job.output, bytes, mayReplace, &note);
-    if (why == "exists") {
-        FileError(job.input.name, PrintableText(job.shown) + " exists: not replaced (name it with -o to replace it)");
-        return false;
-    }
-    if (!why.empty()) {
+    if (const std::string why = MakeFolders(job.folderBelow); !why.empty()) {  // a folder's subfolders, mirrored
         FileError(job.input.name, "cannot write " + PrintableText(job.shown) + ": " + why);
         return false;
     }
-    if (!note.empty()) std::fprintf(stderr, "tallowmire-mecca: %s\n", HostText(note).c_str());
+    const Written written = ReplaceFile(job.output, bytes, mayReplace);
+    switch (written.outcome) {
+    case Written::Outcome::Done: break;
+    case Written::Outcome::Exists:
+        FileError(job.input.name, PrintableText(job.shown) + " exists: not replaced (name it with -o to replace it)");
+        return false;
+    case Written::Outcome::Refused:
+        FileError(job.input.name, "cannot write " + PrintableText(job.shown) + ": " + written.why);
+        return false;
+    }
+    if (!written.note.empty()) std::fprintf(stderr, "tallowmire-mecca: %s\n", HostText(written.note).c_str());
     return true;
 }
 

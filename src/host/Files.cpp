@@ -282,16 +282,24 @@ void RemoveTemporaryOnSignal() {
     for (const int sig : kEndingSignals) sigaction(sig, &action, nullptr);
 }
 
-std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace, std::string* note) {
+Written ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
     const ActingAs scope(OwnIdentity());  // an output is judged afresh: its folder's owner writes it
     const OutputPlace out = PlaceOutput(path);
-    std::string changesHands;
-    if (const std::string why = OutputRefusal(out, changesHands); !why.empty()) return why;
-    if (out.exists && !mayReplace) return "exists";
+    Written written;
+    const auto refused = [&](const std::string& why) {
+        written.outcome = Written::Outcome::Refused;
+        written.why = why;
+        return written;
+    };
+    if (const std::string why = OutputRefusal(out, written.note); !why.empty()) return refused(why);
+    if (out.exists && !mayReplace) {
+        written.outcome = Written::Outcome::Exists;
+        return written;
+    }
     const int folder = out.place.folder.fd;
     std::string temporary;
     Fd fd = CreateUnique(folder, out.place.name.substr(0, 200) + ".", temporary);
-    if (fd.fd < 0) return std::strerror(errno);
+    if (fd.fd < 0) return refused(std::strerror(errno));
     NoteTemporary(folder, temporary);
     if (out.exists) KeepOwner(fd.fd, out.old);
     bool ok = WriteAll(fd.fd, bytes.data(), bytes.size()) && fdatasync(fd.fd) == 0;
@@ -311,10 +319,13 @@ std::string ReplaceFile(const std::string& path, const std::string& bytes, bool 
     }
     if (!ok) unlinkat(folder, temporary.c_str(), 0);
     NoteTemporary(-1, "");
-    if (!ok) return saved == EEXIST ? "exists" : std::strerror(saved);
+    if (!ok && saved == EEXIST) {
+        written.outcome = Written::Outcome::Exists;
+        return written;
+    }
+    if (!ok) return refused(std::strerror(saved));
     SyncFolder(folder);
-    if (note) *note = changesHands;
-    return "";
+    return written;
 }
 
 std::string MakeFolders(const std::string& path) {

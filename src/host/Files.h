@@ -90,16 +90,22 @@ bool KeepOwner(int fd, const struct stat& old);
 // Syncs a folder, so that a rename in it lasts.
 void SyncFolder(int folder);
 
+// What a write came to: done (note says what changed hands, if anything),
+// not done because the file exists and may not be replaced, or refused
+// (why: a link refused, no regular file, a replace that would take the file
+// from its owner, or the system's reason).
+struct Written {
+    enum class Outcome { Done, Exists, Refused } outcome = Outcome::Done;
+    std::string why, note;
+};
+
 // Writes bytes as the file at path (its links followed): whole under a
 // temporary name beside the target, synced, renamed over it and the folder
 // synced, so that a reader or a power cut sees the old file or the new one.
 // An old file keeps its mode, owner and group; a new one gets 0666 less the
 // umask. Anything there but a regular file is refused before a byte is
-// written, and with mayReplace false so is an existing file. "" when done,
-// else why not ("exists", a refusal, or the system's reason); note, when
-// given, gets what changed hands.
-std::string ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true,
-                        std::string* note = nullptr);
+// written, and with mayReplace false an existing file is left (Exists).
+Written ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);
 
 // Makes the folders of path that are missing (mode 0777 as the umask leaves
 // it), each with the rights of the owner of the folder it goes into. ""

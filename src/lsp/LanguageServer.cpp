@@ -585,7 +585,8 @@ std::string CompileSaved(const std::string& uri) {
     for (const MeccaMessage& m : compiled.messages) said += FormatMessage(m) + "\n";
     if (HasErrors(compiled)) return said + "not compiled";
     const std::string output = path.substr(0, path.size() - LowerExtension(path).size()) + ".bbs";
-    if (const std::string why = ReplaceFile(output, compiled.bytes); !why.empty()) return said + "cannot write " + output + ": " + why;
+    if (const Written written = ReplaceFile(output, compiled.bytes); written.outcome != Written::Outcome::Done)
+        return said + "cannot write " + output + ": " + written.why;
     return said + "compiled to " + output;
 }
 

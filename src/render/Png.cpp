@@ -44,6 +44,7 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int 
     std::string start;
     if (ReadRegularFile(path, start, nullptr, kSignature.size()) && !start.empty() && start.substr(0, 8) != kSignature)
         throw RunFailure("cannot write " + path + ": it is no PNG picture: not replaced");
-    if (const std::string why = ReplaceFile(path, EncodePng(picture, width, height)); !why.empty())
-        throw RunFailure("cannot write " + path + ": " + why);
+    if (const Written written = ReplaceFile(path, EncodePng(picture, width, height));
+        written.outcome != Written::Outcome::Done)
+        throw RunFailure("cannot write " + path + ": " + written.why);
 }
