@@ -394,7 +394,8 @@ TEST(MeccaProgram, AnOutputIsSyncedThenRenamedThenItsFolderSynced) {
     WriteFile(dir.File("news.mec"), "News\r\n");
     WriteFile(dir.File("news.bbs"), "old");
     const std::string log = dir.File("calls");
-    ASSERT_EQ(system(("cd " + ShellQuote(dir.path) + " && strace -f -qq -o " + ShellQuote(log) +
+    // (LeakSanitizer cannot run under ptrace: off for this run of a sanitizer build.)
+    ASSERT_EQ(system(("cd " + ShellQuote(dir.path) + " && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o " + ShellQuote(log) +
                       " -e trace=fdatasync,fsync,rename,renameat,renameat2 " + ShellQuote(kMecca) + " news.mec")
                          .c_str()),
               0);
