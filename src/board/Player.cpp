@@ -40,12 +40,16 @@ namespace {
 
 // Bytes up to the first of 20 or less, which is eaten (a CR with its LF);
 // runs inside are expanded, and one of such a byte ends the word.
-std::string ReadWord(Board& b, FileRun& r) {
+// With endsAtLineEnd (the word of [xpirein], read as the board reads a
+// line) the word also ends at the first 0A read, a run's byte or count too.
+std::string ReadWord(Board& b, FileRun& r, bool endsAtLineEnd = false) {
     std::string word;
     for (int c = Next(b, r); c >= 0; c = Next(b, r)) {
         if (c == 0x19) {
-            const int ch = Next(b, r), n = Next(b, r);
-            if (ch < 0 || n < 0) break;
+            const int ch = Next(b, r);
+            if (ch < 0 || (endsAtLineEnd && ch == '\n')) break;
+            const int n = Next(b, r);
+            if (n < 0 || (endsAtLineEnd && n == '\n')) break;
             word.append(size_t(n), char(ch));
             if (ch <= 0x20) break;
             continue;
@@ -278,7 +282,7 @@ void ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& b
         for (int i = 0; i < count; ++i) bytes += char(std::max(0, Next(b, r)));
         break;
     }
-    case CodeArgs::Word: arg = ReadWord(b, r); break;
+    case CodeArgs::Word: arg = ReadWord(b, r, code.op == Op::Xpirein); break;
     case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code.op)); break;
     case CodeArgs::TwoThenLine:
         for (int i = 0; i < 2; ++i) bytes += char(std::max(0, Next(b, r)));
