@@ -492,7 +492,7 @@ TEST(Player, EdgeCasesReadFromTheBoardsCode) {
         {"[filenew] with an empty name skips its line", "[filenew] zz\r\nlast", {"last"}, 7},
         {"an AVATAR run of an even count pairs its bytes", "[repeat][22][2]vw", {"vw"}, 7},
         {"a line argument ends at a run's count of 0A", "[log][25]\r\nlast", {"last"}, 7},
-        {"... the word of [xpirein] too", "[xpirein]5[25]\r\nlast", {"last"}, 7},
+        {"... the word of [xpirein] too", "[xpirein]5[25]x[10]z\r\nlast", {"z", "last"}, 7},
         {"[9below]: 9 is no key, only the level is tested", "a[9below]K\r\nlast", {"aK", "last"}, 7},
         {"[0below] likewise", "[0below]K\r\nlast", {"K", "last"}, 7},
         {"[0equal] compares the level with 65535", "[0equal]K\r\nlast", {"last"}, 7},
