@@ -168,6 +168,19 @@ TEST(LanguageServer, AnEditingSession) {
     const std::string gotoHover = s.Answer(3)["result"]["contents"]["value"];
     EXPECT_NE(gotoHover.find("0f 56"), std::string::npos) << gotoHover;
 
+    // An [include] of a file the editor has open reads the editor's text.
+    const std::string incUri = "file://" + dir.File("inc.mec");
+    s.Notify("textDocument/didOpen", {{"textDocument", {{"uri", incUri}, {"version", 1}, {"text", "[ge sysop]fine\r\n"}}}});
+    s.Diagnostics();  // inc.mec's own
+    s.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", {{{"text", text}}}}});
+    d = s.Diagnostics();
+    for (const json& m : d["diagnostics"]) EXPECT_EQ(m["message"].get<std::string>().find("inc.mec:1: "), std::string::npos) << m;
+    s.Request(40, "textDocument/hover", OnDocument(incUri, 0, 2));
+    const std::string levels = s.Answer(40)["result"]["contents"]["value"];
+    EXPECT_NE(levels.find("passes for Sysop, Hidden"), std::string::npos) << levels;
+    s.Notify("textDocument/didClose", {{"textDocument", {{"uri", incUri}}}});
+    s.Diagnostics();
+
     s.Request(4, "textDocument/completion", OnDocument(uri, 1, 1));
     bool cls = false;
     const json words = s.Answer(4);
@@ -192,11 +205,11 @@ TEST(LanguageServer, AnEditingSession) {
     EXPECT_EQ(s.Answer(10)["result"][0]["command"]["command"], "tallowmire.compile");
 
     // An incremental change mends the word; a full one breaks the line again.
-    s.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+    s.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
                                         {"contentChanges", {{{"range", {{"start", At(0, 12)}, {"end", At(0, 17)}}}, {"text", "red"}}}}});
     d = s.Diagnostics();
     for (const json& m : d["diagnostics"]) EXPECT_EQ(m["message"].get<std::string>().find("bogus'"), std::string::npos) << m;
-    s.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
+    s.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 4}}},
                                         {"contentChanges", {{{"text", "\xe2\x98\xba[yelow]\r\n"}}}}});
     d = s.Diagnostics();
     ASSERT_EQ(d["diagnostics"].size(), 2u) << d;  // the label's warning and its error

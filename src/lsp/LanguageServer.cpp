@@ -392,9 +392,17 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
         if (word->kind == WordKind::Colour)
             return text + ": sets the text colour to " + std::string(ColourName(word->number)) + " (colour " +
                    std::to_string(word->number) + "); `on` after it adds a background";
-        if (word->kind == WordKind::Compare)
-            return text + ": a privilege test, `" + w.text + " LEVEL [ACTION]`: the rest of the line for callers whose "
-                          "level compares so with LEVEL";
+        if (word->kind == WordKind::Compare) {
+            text += ": a privilege test, `" + w.text + " LEVEL [ACTION]`: the rest of the line for callers whose level "
+                    "compares so with LEVEL";
+            const Op shown = CompareForms(CompareOp(word->number)).show[0];
+            for (const Word& next : words)
+                if (next.bracket == w.bracket && next.index == w.index + 1 && shown != kNoCode && !next.text.empty() &&
+                    next.text[0] != '/')
+                    text += "\n\n`" + next.text + "`: passes for " +
+                            LevelsPassing(CodeOf(shown), char(std::toupper(uint8_t(next.text[0]))));
+            return text;
+        }
         if (word->op != kNoCode) {
             const DisplayCode& code = CodeOf(word->op);
             std::string bytes = Hex(code.bytes);
