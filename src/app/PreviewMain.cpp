@@ -36,42 +36,68 @@ namespace {
 constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "usage: tallowmire-preview [OPTIONS] FILE\n"
-    "Shows a display file (FILE.MEC, compiled in memory, or a compiled FILE.BBS) as\n"
-    "the board shows it to a caller, then says what the MECCA compiler says of it.\n"
-    "  --check             only check a .mec: one FILE:LINE: message line each\n"
-    "  --intro             first say what follows and how to leave it\n"
-    "  --watch             stay, and play FILE again each time it (or its folder) changes;\n"
-    "                      waits are answered as for --png; q or Ctrl-C leaves; what\n"
-    "                      the compiler says shows under the screen on over 25 rows\n"
-    "  --png OUT.png       write the screen to a PNG file instead of showing it\n"
-    "  --trace             print each code as it plays instead of showing the screen:\n"
-    "                      offset, bytes, meaning, FILE:LINE, then the caller's cursor\n"
-    "                      and the More count after it; waits answered as for --png\n"
+// What each option sets: one case each in Apply.
+enum class Sets {
+    Check, Intro, Watch, Png, Trace, Keys, Priv, HelpLevel, NoIbm, Pipes, Tty, Hotkeys, CallerKeys, Length, Width, Root,
+    Now, CallerName, City, System, Sysop, Help, Version,
+};
 
-    "  --keys KEYS         what the caller types at waits, in order (| is Enter)\n"
-    "  --priv LEVEL        twit disgrace limited normal worthy privil favored extra\n"
-    "                      clerk asstsysop sysop hidden (default normal)\n"
-    "  --help-level LEVEL  novice, regular (default) or expert\n"
-    "  --no-ibm            a caller without IBM characters: bytes from 7F as plain ASCII\n"
-    "  --pipes             the current board's pipe colour codes (|00-|31, ||, |hd ...)\n"
-    "  --tty               a caller without ANSI or AVATAR graphics: no colours or cursor moves\n"
-    "  --hotkeys           a caller with hot keys: More and [menu] take a key without Enter\n"
-    "  --caller-keys KEYS  the caller's keys that are set, of 1-8 and A-X (default none)\n"
-    "  --length N          the caller's screen length, 8-200 (default 25): when More prompts\n"
-    "  --width N           the caller's screen width, 20-132 (default 80): where the board\n"
-    "                      wraps its count (the screen shown stays 80x25)\n"
-    "  --root DIR          the board's folder for [display] and [link] names\n"
-    "  --now \"YYYY-MM-DD HH:MM:SS\"  the caller's clock (default: now)\n"
-    "  --caller NAME       the caller's name for [user], [name], [first]\n"
-    "  --city CITY         the caller's city for [city]\n"
-    "  --system NAME       the board's name for [sys_name]\n"
-    "  --sysop NAME        the sysop's name for [sysop_name]\n"
-    "  --help              show this text\n"
-    "  --version           show the version\n"
-    "When standard output is no terminal, the bytes the board sends the caller go\n"
-    "there (FILE > FILE.ans keeps them), the waits answered as for --png.\n";
+// The options, as tmux's options table has them: the name, the argument it
+// takes ("" for none), the help text (lines after the first indented), and
+// what it sets. Parsing and --help both come from here.
+struct OptionRow {
+    const char* name;
+    const char* argument;
+    std::vector<const char*> help;
+    Sets sets;
+};
+
+const OptionRow kOptions[] = {
+    {"--check", "", {"only check a .mec: one FILE:LINE: message line each"}, Sets::Check},
+    {"--intro", "", {"first say what follows and how to leave it"}, Sets::Intro},
+    {"--watch", "", {"stay, and play FILE again each time it (or its folder) changes;",
+                     "waits are answered as for --png; q or Ctrl-C leaves; what",
+                     "the compiler says shows under the screen on over 25 rows"}, Sets::Watch},
+    {"--png", "OUT.png", {"write the screen to a PNG file instead of showing it"}, Sets::Png},
+    {"--trace", "", {"print each code as it plays instead of showing the screen:",
+                     "offset, bytes, meaning, FILE:LINE, then the caller's cursor",
+                     "and the More count after it; waits answered as for --png"}, Sets::Trace},
+    {"--keys", "KEYS", {"what the caller types at waits, in order (| is Enter)"}, Sets::Keys},
+    {"--priv", "LEVEL", {"twit disgrace limited normal worthy privil favored extra",
+                         "clerk asstsysop sysop hidden (default normal)"}, Sets::Priv},
+    {"--help-level", "LEVEL", {"novice, regular (default) or expert"}, Sets::HelpLevel},
+    {"--no-ibm", "", {"a caller without IBM characters: bytes from 7F as plain ASCII"}, Sets::NoIbm},
+    {"--pipes", "", {"the current board's pipe colour codes (|00-|31, ||, |hd ...)"}, Sets::Pipes},
+    {"--tty", "", {"a caller without ANSI or AVATAR graphics: no colours or cursor moves"}, Sets::Tty},
+    {"--hotkeys", "", {"a caller with hot keys: More and [menu] take a key without Enter"}, Sets::Hotkeys},
+    {"--caller-keys", "KEYS", {"the caller's keys that are set, of 1-8 and A-X (default none)"}, Sets::CallerKeys},
+    {"--length", "N", {"the caller's screen length, 8-200 (default 25): when More prompts"}, Sets::Length},
+    {"--width", "N", {"the caller's screen width, 20-132 (default 80): where the board",
+                      "wraps its count (the screen shown stays 80x25)"}, Sets::Width},
+    {"--root", "DIR", {"the board's folder for [display] and [link] names"}, Sets::Root},
+    {"--now", "\"YYYY-MM-DD HH:MM:SS\"", {"the caller's clock (default: now)"}, Sets::Now},
+    {"--caller", "NAME", {"the caller's name for [user], [name], [first]"}, Sets::CallerName},
+    {"--city", "CITY", {"the caller's city for [city]"}, Sets::City},
+    {"--system", "NAME", {"the board's name for [sys_name]"}, Sets::System},
+    {"--sysop", "NAME", {"the sysop's name for [sysop_name]"}, Sets::Sysop},
+    {"--help", "", {"show this text"}, Sets::Help},
+    {"--version", "", {"show the version"}, Sets::Version},
+};
+
+// --help, from the table.
+std::string UsageText() {
+    std::string text = "usage: tallowmire-preview [OPTIONS] FILE\n"
+                       "Shows a display file (FILE.MEC, compiled in memory, or a compiled FILE.BBS) as\n"
+                       "the board shows it to a caller, then says what the MECCA compiler says of it.\n";
+    for (const OptionRow& row : kOptions) {
+        std::string label = std::string(row.name) + (*row.argument ? std::string(" ") + row.argument : "");
+        label.resize(std::max<size_t>(18, label.size()), ' ');
+        text += "  " + label + "  " + row.help[0] + "\n";
+        for (size_t i = 1; i < row.help.size(); ++i) text += std::string(22, ' ') + row.help[i] + "\n";
+    }
+    return text + "When standard output is no terminal, the bytes the board sends the caller go\n"
+                  "there (FILE > FILE.ans keeps them), the waits answered as for --png.\n";
+}
 
 struct Options {
     std::string path, png;
@@ -111,9 +137,71 @@ int Usage(const std::string& why) {
     return kExitUsage;
 }
 
+// What one option sets; -1 to go on, else the exit status.
+int Apply(Options& o, const OptionRow& row, const std::string& value) {
+    Caller& caller = o.board.caller;
+    const std::string name = row.name;
+    switch (row.sets) {
+    case Sets::Help: return WriteStandardOutput("tallowmire-preview", UsageText());
+    case Sets::Version: return WriteStandardOutput("tallowmire-preview", std::string("tallowmire-preview ") + kVersion + "\n");
+    case Sets::Check: o.check = true; break;
+    case Sets::Intro: o.intro = true; break;
+    case Sets::Watch: o.watch = true; break;
+    case Sets::Trace: o.trace = true; break;
+    case Sets::NoIbm: o.board.ibmCharacters = false; break;
+    case Sets::Hotkeys: o.board.hotKeys = true; break;
+    case Sets::Tty: o.board.tty = true; break;
+    case Sets::Pipes: o.board.pipes = true; break;
+    case Sets::Png: o.png = value; break;
+    case Sets::Keys: o.board.keys = value; break;
+    case Sets::CallerName: caller.name = value; break;
+    case Sets::City: caller.city = value; break;
+    case Sets::System: caller.systemName = value; break;
+    case Sets::Sysop: caller.sysopName = value; break;
+    case Sets::Length: case Sets::Width: {
+        const bool length = row.sets == Sets::Length;
+        const int low = length ? 8 : 20, high = length ? 200 : 132;
+        char* end = nullptr;
+        const long n = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || n < low || n > high)
+            return Usage(name + " takes a number of " + std::to_string(low) + " to " + std::to_string(high) + ", not " + value);
+        (length ? o.board.length : o.board.width) = int(n);
+        break;
+    }
+    case Sets::CallerKeys:
+        for (const char key : value)
+            if (!IsCallerKey(key)) return Usage("--caller-keys takes the keys 1-8 and A-X, not " + std::string(1, key));
+        caller.keys.clear();
+        for (const char key : UpperCase(value))
+            if (caller.keys.find(key) == std::string::npos) caller.keys += key;
+        break;
+    case Sets::Priv:
+        if (!(caller.privilege = PrivilegeLetter(value))) return Usage("no such privilege level: " + value);
+        break;
+    case Sets::HelpLevel:
+        if (value == "novice") caller.help = HelpLevel::Novice;
+        else if (value == "regular") caller.help = HelpLevel::Regular;
+        else if (value == "expert") caller.help = HelpLevel::Expert;
+        else return Usage("no such help level: " + value);
+        break;
+    case Sets::Now:
+        if (!ParseMoment(value, caller.now)) return Usage("--now takes \"YYYY-MM-DD HH:MM:SS\", not " + value);
+        break;
+    case Sets::Root: {
+        char absolute[PATH_MAX];
+        const std::string host = ResolveDosPath(value);
+        if (!realpath(host.c_str(), absolute)) return Usage("cannot use " + value + " as the board's folder: " + std::strerror(errno));
+        if (!IsFolder(absolute)) return Usage("--root takes the board's folder; " + value + " is no folder");
+        o.board.root = absolute;
+        KeepIncludesInside(absolute);  // a source's [include]s and [copy]s stay in the board's folder too
+        break;
+    }
+    }
+    return -1;
+}
+
 // Returns -1 when the arguments are good, else the exit status.
 int ParseArguments(int argc, char** argv, Options& o) {
-    Caller& caller = o.board.caller;
     bool namesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -126,71 +214,16 @@ int ParseArguments(int argc, char** argv, Options& o) {
             namesOnly = true;
             continue;
         }
-        const bool hasValue = i + 1 < argc;
-        const std::string value = hasValue ? argv[i + 1] : "";
-        if (arg == "--help" || arg == "-h") return WriteStandardOutput("tallowmire-preview", kUsage);
-        if (arg == "--version")
-            return WriteStandardOutput("tallowmire-preview", std::string("tallowmire-preview ") + kVersion + "\n");
-        // The switches that take no value: each sets one flag to what it says.
-        const struct {
-            const char* name;
-            bool* flag;
-            bool value;
-        } switches[] = {{"--check", &o.check, true},          {"--intro", &o.intro, true},
-                        {"--watch", &o.watch, true},          {"--no-ibm", &o.board.ibmCharacters, false},
-                        {"--hotkeys", &o.board.hotKeys, true}, {"--tty", &o.board.tty, true},
-                        {"--pipes", &o.board.pipes, true},    {"--trace", &o.trace, true}};
-        const auto flag = std::find_if(std::begin(switches), std::end(switches), [&](const auto& s) { return arg == s.name; });
-        if (flag != std::end(switches)) {
-            *flag->flag = flag->value;
-            continue;
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : kOptions)
+            if (arg == candidate.name || (arg == "-h" && candidate.sets == Sets::Help)) row = &candidate;
+        if (!row) return Usage("unknown option " + arg);
+        std::string value;
+        if (*row->argument) {
+            if (i + 1 >= argc) return Usage(arg + " needs a value");
+            value = argv[++i];
         }
-        static const char* const kTakesValue[] = {"--png", "--keys", "--caller", "--city", "--system", "--sysop",
-                                                  "--priv", "--help-level", "--now", "--root", "--caller-keys",
-                                                  "--length", "--width"};
-        if (std::find_if(std::begin(kTakesValue), std::end(kTakesValue), [&](const char* o) { return arg == o; }) ==
-            std::end(kTakesValue))
-            return Usage("unknown option " + arg);
-        if (!hasValue) return Usage(arg + " needs a value");
-        ++i;
-        if (arg == "--png") o.png = value;
-        else if (arg == "--keys") o.board.keys = value;
-        else if (arg == "--caller") caller.name = value;
-        else if (arg == "--city") caller.city = value;
-        else if (arg == "--system") caller.systemName = value;
-        else if (arg == "--sysop") caller.sysopName = value;
-        else if (arg == "--length" || arg == "--width") {
-            const bool length = arg == "--length";
-            const int low = length ? 8 : 20, high = length ? 200 : 132;
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || n < low || n > high)
-                return Usage(arg + " takes a number of " + std::to_string(low) + " to " + std::to_string(high) +
-                             ", not " + value);
-            (length ? o.board.length : o.board.width) = int(n);
-        } else if (arg == "--caller-keys") {
-            for (const char key : value)
-                if (!IsCallerKey(key)) return Usage("--caller-keys takes the keys 1-8 and A-X, not " + std::string(1, key));
-            caller.keys.clear();
-            for (const char key : UpperCase(value))
-                if (caller.keys.find(key) == std::string::npos) caller.keys += key;
-        } else if (arg == "--priv") {
-            if (!(caller.privilege = PrivilegeLetter(value))) return Usage("no such privilege level: " + value);
-        } else if (arg == "--help-level") {
-            if (value == "novice") caller.help = HelpLevel::Novice;
-            else if (value == "regular") caller.help = HelpLevel::Regular;
-            else if (value == "expert") caller.help = HelpLevel::Expert;
-            else return Usage("no such help level: " + value);
-        } else if (arg == "--now") {
-            if (!ParseMoment(value, caller.now)) return Usage("--now takes \"YYYY-MM-DD HH:MM:SS\", not " + value);
-        } else if (arg == "--root") {
-            char absolute[PATH_MAX];
-            const std::string host = ResolveDosPath(value);
-            if (!realpath(host.c_str(), absolute)) return Usage("cannot use " + value + " as the board's folder: " + std::strerror(errno));
-            if (!IsFolder(absolute)) return Usage("--root takes the board's folder; " + value + " is no folder");
-            o.board.root = absolute;
-            KeepIncludesInside(absolute);  // a source's [include]s and [copy]s stay in the board's folder too
-        }
+        if (const int status = Apply(o, *row, value); status >= 0) return status;
     }
     if (o.path.empty()) return Usage("no FILE given");
     if (int(o.check) + int(o.trace) + int(o.watch) + int(!o.png.empty()) > 1)
