@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "board/BoardIo.h"
 #include "host/DosPath.h"
+#include "mecca/SourceWords.h"
 
 namespace board {
 
@@ -101,9 +102,8 @@ bool BoardTestSkips(Board& b, const FileRun& r, Op op, const std::string& arg, c
         const std::tm now = *std::localtime(&b.caller.now);
         const int relation = uint8_t(bytes[2]), mine = now.tm_hour * 60 + now.tm_min;
         const int then = (uint8_t(bytes[3]) - 1) * 60 + (uint8_t(bytes[4]) - 1);
-        const bool holds = relation == 1 ? mine > then : relation == 2 ? mine < then : relation == 3 ? mine == then
-                         : relation == 4 ? mine != then : relation == 5 ? mine >= then : relation == 6 ? mine <= then : false;
-        return !holds;
+        // The operators are the comparisons numbered from 1; any other number: skipped.
+        return relation < 1 || relation > 6 || !Compares(CompareOp(relation - 1), mine, then);
     }
     default: return false;
     }

@@ -433,10 +433,6 @@ const NamedNumber kCompareActions[] = {
     {"see", 0}, {"show", 0}, {"line", 0}, {"skip", 1}, {"noshow", 1}, {"quit", 2}, {"exit", 2},
 };
 
-const NamedNumber kTimeOperators[] = {
-    {"gt", 1}, {"above", 1}, {"lt", 2}, {"below", 2}, {"eq", 3}, {"equal", 3}, {"ne", 4},
-    {"unequal", 4}, {"notequal", 4}, {"ge", 5}, {"ae", 5}, {"le", 6}, {"be", 6},
-};
 
 template <size_t N>
 int NumberOf(const NamedNumber (&table)[N], std::string_view name, int missing) {
@@ -512,10 +508,29 @@ const CompareForm& CompareForms(CompareOp op) { return kCompareForms[op]; }
 
 int CompareAction(std::string_view word) { return NumberOf(kCompareActions, word, -1); }
 
-int TimeOperator(std::string_view word) { return NumberOf(kTimeOperators, word, 0); }
+// [iftime]'s operators are the comparison words, numbered from 1.
+int TimeOperator(std::string_view word) {
+    const SourceWord* found = FindSourceWord(word);
+    return found && found->kind == WordKind::Compare ? found->number + 1 : 0;
+}
 
+// The two-letter word (gt lt eq ne ge le: of the two-letter ones the last
+// in alphabetical order, not ae or be).
 std::string_view TimeOperatorName(int number) {
-    for (const NamedNumber& op : kTimeOperators)
-        if (op.number == number) return op.name;
-    return "?";
+    std::string_view name = "?";
+    for (const SourceWord& word : AllSourceWords())
+        if (word.kind == WordKind::Compare && word.number + 1 == number && word.name.size() == 2) name = word.name;
+    return name;
+}
+
+bool Compares(CompareOp op, long a, long b) {
+    switch (op) {
+    case kGt: return a > b;
+    case kLt: return a < b;
+    case kEq: return a == b;
+    case kNe: return a != b;
+    case kGe: return a >= b;
+    case kLe: return a <= b;
+    }
+    return false;
 }

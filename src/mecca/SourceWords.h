@@ -87,3 +87,5 @@ int CompareAction(std::string_view word);
 int TimeOperator(std::string_view word);
 // The short word of an operator number ("gt" for 1), or "?".
 std::string_view TimeOperatorName(int number);
+// Whether a compares so with b.
+bool Compares(CompareOp op, long a, long b);
