@@ -213,7 +213,8 @@ bool PutColour(SourceText& s, std::string_view args, bool last) {
         const uint8_t b = uint8_t(args[1]);
         if ((b & 0x0F) == 5 && b < 0x80) {  // magenta writes 05 where the others write 85
             const int y = b >> 4;
-            PutBracket(s, y == 0 ? "magenta" : "magenta on " + std::string(ColourName(y)));
+            const std::string magenta(ColourName(5));
+            PutBracket(s, y == 0 ? magenta : magenta + " on " + std::string(ColourName(y)));
             return true;
         }
         if (b < 0x80 || b >= 0xA0 || (b & 0x0F) == 5) return false;
@@ -235,11 +236,11 @@ bool PutRun(SourceText& s, uint8_t byte, uint8_t count, std::string_view fileByt
         if (int(byte) != s.runByte) EndRun(s);
         PutEqualBytes(s, byte, count, fileBytes);
     } else if (IsTextByte(byte)) {
-        PutBracket(s, "repeat");
+        PutBracket(s, SourceWordOf(Op::Run));
         PutText(s, byte);
         PutBracket(s, Number(count));
     } else {
-        PutBracket(s, "repeat " + Number(byte) + " " + Number(count));
+        PutBracket(s, std::string(SourceWordOf(Op::Run)) + " " + Number(byte) + " " + Number(count));
     }
     return true;
 }
@@ -263,21 +264,21 @@ bool PutSpecial(SourceText& s, const DisplayCode& code, std::string_view unit) {
     if (code.op == Op::Iftime && args.size() == 3 && at(0) >= 1 && at(0) <= 6 && at(1) >= 1 && at(2) >= 1) {
         char time[16];
         std::snprintf(time, sizeof time, "%d:%02d", at(1) - 1, at(2) - 1);
-        PutBracket(s, "iftime " + std::string(TimeOperatorName(at(0))) + " " + time);
+        PutBracket(s, std::string(SourceWordOf(Op::Iftime)) + " " + std::string(TimeOperatorName(at(0))) + " " + time);
         return true;
     }
     if (code.op == Op::Textsize && args.size() == 2) {
-        PutBracket(s, "textsize " + Number(at(0)) + " " + Number(at(1)));
+        PutBracket(s, std::string(SourceWordOf(Op::Textsize)) + " " + Number(at(0)) + " " + Number(at(1)));
         return true;
     }
     if (code.op == Op::MenuCmd && args.size() == 2) {
-        PutBracket(s, "menu_cmd " + std::to_string(at(0) * 256 + at(1)));
+        PutBracket(s, std::string(SourceWordOf(Op::MenuCmd)) + " " + std::to_string(at(0) * 256 + at(1)));
         return true;
     }
     if ((code.op == Op::MsgAttr || code.op == Op::Setpriv) && args.size() == 1 &&
         ((at(0) >= 'A' && at(0) <= 'Z') || IsDigit(at(0)))) {
         const char letter = at(0) >= 'A' && at(0) <= 'Z' ? char(at(0) + 32) : char(at(0));
-        PutBracket(s, std::string(code.op == Op::Setpriv ? "setpriv " : "msg_attr ") + letter);
+        PutBracket(s, std::string(SourceWordOf(code.op)) + " " + letter);
         return true;
     }
     return false;
@@ -288,7 +289,7 @@ void PutCode(SourceText& s, const Decompile& d, const Unit& unit, bool last) {
     const DisplayCode& code = *unit.code;
     const std::string_view args = bytes.substr(std::min(bytes.size(), code.bytes.size()));
     if ((code.op == Op::Acs || code.op == Op::Acsfile) && unit.length > 2) {
-        PutBracket(s, std::string(code.op == Op::Acsfile ? "acsfile " : "acs ") +
+        PutBracket(s, std::string(SourceWordOf(code.op)) + " " +
                           std::string(bytes.substr(2, bytes.size() - 3)));
         return;
     }

@@ -508,6 +508,12 @@ const CompareForm& CompareForms(CompareOp op) { return kCompareForms[op]; }
 
 int CompareAction(std::string_view word) { return NumberOf(kCompareActions, word, -1); }
 
+std::string_view SourceWordOf(Op op) {
+    for (const SourceWord& word : AllSourceWords())
+        if (word.op == op && word.kind != WordKind::Colour) return word.name;
+    return "";
+}
+
 // [iftime]'s operators are the comparison words, numbered from 1.
 int TimeOperator(std::string_view word) {
     const SourceWord* found = FindSourceWord(word);

@@ -54,6 +54,9 @@ struct SourceWord {
 const SourceWord* FindSourceWord(std::string_view name);
 // Every known word, in alphabetical order.
 std::span<const SourceWord> AllSourceWords();
+// The first word (in alphabetical order) that writes op's code, "" for none:
+// how the decompiler names a code whose arguments it writes itself.
+std::string_view SourceWordOf(Op op);
 
 // The number of a colour name (black 0 ... white 15), or -1.
 int ColourNumber(std::string_view name);
