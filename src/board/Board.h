@@ -16,8 +16,6 @@ namespace board {
 constexpr int kLinkLimit = 8;      // displays open at once, the first included
 constexpr int kHandOverLimit = 16; // files one display hands over to
 constexpr char kEnter = '\r';
-// The attribute the board remembers after a clear screen: cyan on black.
-constexpr int kAttributeAfterClear = 3;
 // The message attributes the sample caller's area allows: private and read
 // (a local area of private and public messages, no attaches, not netmail).
 constexpr const char* kMessageAttributes = "PR";

@@ -12,6 +12,9 @@
 #include "board/DisplayFiles.h"
 #include "console/Console.h"
 
+// The attribute the board remembers after a clear screen: cyan on black.
+constexpr int kAttributeAfterClear = 3;
+
 // Where reading and sending stop a display that would go on for ever.
 constexpr size_t kReadLimit = 500000;
 constexpr size_t kSendLimit = 2000000;

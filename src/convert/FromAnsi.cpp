@@ -137,8 +137,11 @@ int BlankTail(const std::array<ArtCell, kColumns>& cells, int& bg) {
 
 }  // namespace
 
-ConvertedArt ConvertAnsi(const std::string& file) {
-    ConvertedArt result;
+namespace {
+
+// Reading: the art without its SAUCE record, drawn on the canvas; what the
+// record says, and the board's own codes met in the art, as warnings.
+bool ReadArt(const std::string& file, ConvertedArt& result, Canvas& canvas) {
     int width = 0;
     bool ice = false;
     const std::string_view art = WithoutSauce(file, &width, &ice);
@@ -150,14 +153,14 @@ ConvertedArt ConvertAnsi(const std::string& file) {
                                   "and so does the source");
     if (art.size() > kArtByteLimit) {
         result.error = "the art is larger than 1 MiB: not converted";
-        return result;
+        return false;
     }
     const std::string drawn(art);
     bool tooTall = false;
-    const Canvas c = Draw(drawn, tooTall);
+    canvas = Draw(drawn, tooTall);
     if (tooTall) {
         result.error = "the art is taller than " + std::to_string(kArtRowLimit) + " rows: not converted";
-        return result;
+        return false;
     }
     // Bytes the board reads as codes of its own: said once each, in the order the art has them.
     std::vector<std::pair<size_t, std::string>> codes;
@@ -167,45 +170,54 @@ ConvertedArt ConvertAnsi(const std::string& file) {
             codes.emplace_back(at, WhereInCanvas(drawn.substr(0, at)) + ": " + what + ", shown as the board shows the raw file");
     std::sort(codes.begin(), codes.end());
     for (auto& code : codes) result.warnings.push_back(std::move(code.second));
+    return true;
+}
 
-    // The last row that holds anything to show.
+// Analysis: the last row that holds anything to show, and for art of one
+// screen whose last rows are blanks of one colour (an erase in a colour),
+// where [cleos] takes over (it counts no lines).
+struct Layout {
     int last = -1;
+    int cleosRow = -1, cleosColumn = 0, cleosBg = 0;
+};
+
+Layout Analyse(const Canvas& c) {
+    Layout l;
     for (int r = 0; r < int(c.rows.size()); ++r)
         for (const ArtCell& cell : c.rows[size_t(r)])
-            if (cell.glyph != ' ' || cell.bg != 0) last = r;
-    // Art of one screen whose last rows are blanks of one colour (an erase in
-    // a colour): [cleos] from where they begin, which counts no lines.
-    int cleosRow = -1, cleosColumn = 0, cleosBg = 0;
-    if (c.rows.size() >= size_t(kRows) && last == kRows - 1 && c.top == 0) {
-        int r = kRows - 1, bg = 0;
-        int start = BlankTail(c.rows[size_t(r)], bg);
-        if (start == 0 && bg != 0) {
-            while (r > 0 && BlankTail(c.rows[size_t(r - 1)], cleosBg) == 0 && cleosBg == bg) --r;
-            if (r > 0) start = BlankTail(c.rows[size_t(r - 1)], cleosBg);
-            if (r > 0 && cleosBg == bg && start < kColumns) cleosRow = r - 1, cleosColumn = start;
-            else cleosRow = r, cleosColumn = 0;
-            cleosBg = bg;
-        }
-    }
-    std::string& out = result.source;
+            if (cell.glyph != ' ' || cell.bg != 0) l.last = r;
+    if (c.rows.size() < size_t(kRows) || l.last != kRows - 1 || c.top != 0) return l;
+    int r = kRows - 1, bg = 0;
+    int start = BlankTail(c.rows[size_t(r)], bg);
+    if (start != 0 || bg == 0) return l;
+    while (r > 0 && BlankTail(c.rows[size_t(r - 1)], l.cleosBg) == 0 && l.cleosBg == bg) --r;
+    if (r > 0) start = BlankTail(c.rows[size_t(r - 1)], l.cleosBg);
+    if (r > 0 && l.cleosBg == bg && start < kColumns) l.cleosRow = r - 1, l.cleosColumn = start;
+    else l.cleosRow = r, l.cleosColumn = 0;
+    l.cleosBg = bg;
+    return l;
+}
+
+// Writing: the canvas row by row.
+std::string WriteCanvas(const Canvas& c, const Layout& l) {
+    std::string out;
     Colours now;
     if (c.cleared) {
         out += "[cls]";
-        now = {3, 0, false};
+        now = {kAttributeAfterClear, 0, false};  // the colour a clear leaves: the source says no other
     }
-    for (int r = 0; r <= last; ++r) {
+    for (int r = 0; r <= l.last; ++r) {
         const auto& cells = c.rows[size_t(r)];
         // A row the wrap reached keeps its first cell: only a glyph there
         // makes the wrap happen (a line end or an erase would cancel it).
         const int first = r > 0 && c.leftByWrap[size_t(r - 1)] ? 1 : 0;
-        if (r == cleosRow) {
-            WriteCells(out, now, cells, 0, std::max(first, cleosColumn));
-            if (now.bg != cleosBg) SetColours(out, now, {now.fg, cleosBg, false});
+        if (r == l.cleosRow) {
+            WriteCells(out, now, cells, 0, std::max(first, l.cleosColumn));
+            if (now.bg != l.cleosBg) SetColours(out, now, {now.fg, l.cleosBg, false});
             out += "[cleos]";
             break;
         }
-        const bool wraps = c.leftByWrap[size_t(r)] && r < last;
-        if (wraps) {
+        if (c.leftByWrap[size_t(r)] && r < l.last) {
             WriteCells(out, now, cells, 0, kColumns);
             out += "[]";  // the wrap joins the rows; a run of equal bytes must not reach 256
             continue;
@@ -220,14 +232,24 @@ ConvertedArt ConvertAnsi(const std::string& file) {
         }
         // The last row ends as the art does: with as many line ends as took
         // its cursor further down (each may scroll the screen).
-        const int lineEnds = r < last ? 1 : std::max(0, c.row - last);
+        const int lineEnds = r < l.last ? 1 : std::max(0, c.row - l.last);
         // A line end from the screen's last row scrolls, and the row it brings
         // in takes the current background: black, as the art's own would be.
         if (lineEnds > 0 && now.bg != 0 && r + lineEnds >= kRows) SetColours(out, now, {now.fg, 0, false});
         for (int i = 0; i < lineEnds; ++i) out += "\r\n";
     }
+    return out;
+}
+
+}  // namespace
+
+ConvertedArt ConvertAnsi(const std::string& file) {
+    ConvertedArt result;
+    Canvas canvas;
+    if (!ReadArt(file, result, canvas)) return result;
+    const std::string source = WriteCanvas(canvas, Analyse(canvas));
     // Lines a person can edit, which compile to the very same bytes.
     MeccaRun run;
-    result.source = EditableForm(out, CompileMecca(run, {"art.mec", InMemory(out)}, NoFiles).bytes);
+    result.source = EditableForm(source, CompileMecca(run, {"art.mec", InMemory(source)}, NoFiles).bytes);
     return result;
 }
