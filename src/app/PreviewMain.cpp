@@ -334,7 +334,8 @@ void SayUnderTheScreen(const std::vector<std::string>& lines, std::vector<std::s
 // under the screen on a taller terminal, else said when the watch ends.
 int Watch(Options& o) {
     static Console console;
-    const int changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const Fd watched(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const int changes = watched.fd;
     if (changes < 0) {
         std::fprintf(stderr, "tallowmire-preview: cannot watch for changes: %s\n", std::strerror(errno));
         return kExitProblem;
@@ -392,11 +393,9 @@ int Watch(Options& o) {
         }
     } catch (const TerminalLost&) {
         TerminalAbandon();
-        close(changes);
         return kExitProblem;
     }
     TerminalClose(console);
-    close(changes);
     SayFewerRows();
     std::vector<std::string> once;
     for (const std::string& line : said)

@@ -1,4 +1,5 @@
-// The one kind of run failure, and the test-only signals that travel the same way.
+// The one kind of run failure, and the two signals that travel past the
+// spine to main: a test's key script run dry, and a terminal gone.
 #pragma once
 #include <stdexcept>
 #include <string>

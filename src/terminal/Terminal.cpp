@@ -287,11 +287,13 @@ namespace {
 // What tmux says of its client's UTF-8 ("1", "0", or "" with no client
 // attached or no answer within half a second).
 std::string TmuxClientUtf8() {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return "";
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return "";
+    const Fd reading(ends[0]);
+    Fd writing(ends[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writing.fd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     char tmux[] = "tmux", display[] = "display", print[] = "-p", format[] = "#{client_utf8}";
@@ -299,23 +301,22 @@ std::string TmuxClientUtf8() {
     pid_t pid = -1;
     const bool started = posix_spawnp(&pid, "tmux", &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    writing = Fd();  // the child's copy alone: its end is the end of the answer
     std::string answer;
     if (started) {
         const double deadline = Seconds(Now()) + 0.5;
         for (;;) {
             const int left = int((deadline - Seconds(Now())) * 1000);
-            pollfd p{out[0], POLLIN, 0};
+            pollfd p{reading.fd, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, left) <= 0) break;
             char buffer[64];
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            const ssize_t n = read(reading.fd, buffer, sizeof buffer);
             if (n <= 0) break;
             answer.append(buffer, size_t(n));
         }
         kill(pid, SIGKILL);  // gone already, or too slow
         waitpid(pid, nullptr, 0);
     }
-    close(out[0]);
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
     return answer;
 }
