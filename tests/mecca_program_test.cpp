@@ -340,6 +340,8 @@ TEST(MeccaProgram, CommandLinesPlaceOutputsAsTheBoardsCompilerDoes) {
          "--decompile WELCOME.BBS", 1, {}, {"WELCOME.mec"}, "WELCOME.MEC exists"},
         {"... nor replaces one in an output folder", {"display/a.bbs", "display/a.mec"}, "--decompile -o display display",
          1, {}, {}, "exists"},
+        {"a conversion never shadows a source of another case", {"WELCOME.MEC", "WELCOME.ANS"}, "--from-ansi WELCOME.ANS",
+         1, {}, {"WELCOME.mec"}, "WELCOME.MEC exists"},
         {"--decompile takes display files only", {"c.ans"}, "--decompile c.ans", 1, {}, {"c.mec"}, "--decompile takes .bbs"},
         {"modes one at a time", {"x.bbs"}, "--decompile --from-ansi x", 2, {}, {"x.mec"}, "one at a time"},
         {"--list with a mode", {"x.bbs"}, "--list --decompile x", 2, {}, {"x.mec"}, "one at a time"},
