@@ -167,6 +167,17 @@ TEST(MeccaProgram, PreviewTraceAndNotesNameTheSourceLine) {
               "38  17 4c 70 61 72 74 0d 0a  link part  t.mec:5  row 3 column 1 more 3\n");
     EXPECT_EQ(ReadFile(capture.File("err")),
               "tallowmire-preview: t.mec:4: [xtern_run]: an outside program needs the board itself: nothing shown\n");
+
+    // Text goes on in one stretch only while it keeps to one source line.
+    WriteFile(dir.File("two.mec"), "ab[\r\n]cd\r\n");
+    ASSERT_EQ(system(("cd " + ShellQuote(dir.path) + " && " + ShellQuote(TALLOWMIRE_PREVIEW) + " --trace two.mec >" +
+                      capture.File("two")).c_str()),
+              0);
+    EXPECT_EQ(ReadFile(capture.File("two")),
+              "== two.mec\n"
+              "0  61 62  text \"ab\"  two.mec:1  row 1 column 3 more 1\n"
+              "2  63 64  text \"cd\"  two.mec:2  row 1 column 5 more 1\n"
+              "4  0d 0a  line end  two.mec:2  row 2 column 1 more 2\n");
 }
 
 // --decompile writes FILE.mec beside each .bbs (.bbs assumed), never over an
