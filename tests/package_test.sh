@@ -60,6 +60,11 @@ echo "$lintian_out"
 ! grep -q '^[EW]:' <<<"$lintian_out" || fail "lintian reports errors or warnings"
 
 dpkg-deb -x "$deb" "$work/root"
+for editor in usr/share/vim/vimfiles usr/share/nvim/site; do
+  for file in syntax/mecca.vim ftdetect/mecca.vim; do
+    [ -f "$work/root/$editor/$file" ] || fail "the package has no $editor/$file"
+  done
+done
 for f in usr/bin/tallowmire usr/bin/tallowmire-preview usr/bin/tallowmire-mecca usr/share/man/man1/tallowmire.1.gz \
          usr/share/man/man1/tallowmire-mecca.1.gz \
          usr/share/man/man1/tallowmire-preview.1.gz usr/share/doc/tallowmire/examples/drive_c/max/trevolt/trevolt.cfg \
