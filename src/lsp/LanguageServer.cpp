@@ -234,6 +234,8 @@ struct Word {
     std::string text;      // lower case, as the compiler reads it
     size_t bracket;        // which bracket it is in
     int index;             // its place in the bracket (0 for the first)
+    std::string verb;      // the bracket's first word
+    std::string defines;   // the label it defines ("/name", or the word after "label"), or ""
 };
 
 // Every word inside brackets, in order ("[[" is text). Words are parted by
@@ -254,7 +256,12 @@ std::vector<Word> WordsOf(const std::string& text) {
             while (i < text.size() && std::strchr(" \t\r\n,", text[i]) && text[i] != '\0') ++i;
             const size_t start = i;
             while (i < text.size() && text[i] != ']' && !std::strchr(" \t\r\n,", text[i])) ++i;
-            if (i > start) words.push_back({start, i, LowerCase(text.substr(start, i - start)), bracket, index++});
+            if (i == start) continue;
+            Word w{start, i, LowerCase(text.substr(start, i - start)), bracket, index++, "", ""};
+            w.verb = w.index == 0 ? w.text : words.back().verb;
+            if (w.text.size() > 1 && w.text[0] == '/') w.defines = w.text.substr(1);
+            else if (w.index > 0 && words.back().text == "label") w.defines = w.text;
+            words.push_back(std::move(w));
         }
         at = i;
     }
@@ -267,12 +274,6 @@ const Word* WordAt(const std::vector<Word>& words, size_t offset) {
     return nullptr;
 }
 
-const Word* FirstOfBracket(const std::vector<Word>& words, const Word& w) {
-    for (const Word& other : words)
-        if (other.bracket == w.bracket && other.index == 0) return &other;
-    return nullptr;
-}
-
 // Whether a word names a label: no known word, no number, no privilege test form.
 bool IsLabelWord(const std::string& word) {
     if (word.empty() || FindSourceWord(word) || std::all_of(word.begin(), word.end(), [](char ch) { return std::isdigit(uint8_t(ch)); }))
@@ -282,15 +283,8 @@ bool IsLabelWord(const std::string& word) {
     return true;
 }
 
-// The label a word defines ("/name" or "label name"), or "".
-std::string Defines(const std::vector<Word>& words, const Word& w) {
-    if (w.text.size() > 1 && w.text[0] == '/') return w.text.substr(1);
-    if (w.index > 0) {
-        for (const Word& before : words)
-            if (before.bracket == w.bracket && before.index == w.index - 1 && before.text == "label") return w.text;
-    }
-    return "";
-}
+// The label a word is about: the one it defines, else its own text.
+const std::string& LabelOf(const Word& w) { return w.defines.empty() ? w.text : w.defines; }
 
 // ---- diagnostics
 
@@ -377,8 +371,8 @@ std::string LevelsPassing(const DisplayCode& code, char letter) {
 
 std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, const Word& w) {
     const std::string shown = "**" + doc.text.substr(w.from, w.to - w.from) + "**";
-    if (const std::string label = Defines(words, w); !label.empty()) {
-        const long jumps = std::count_if(words.begin(), words.end(), [&](const Word& o) { return o.text == label && Defines(words, o).empty(); });
+    if (const std::string& label = w.defines; !label.empty()) {
+        const long jumps = std::count_if(words.begin(), words.end(), [&](const Word& o) { return o.text == label && o.defines.empty(); });
         return shown + ": defines the label `" + label + "`, jumped to " + std::to_string(jumps) + " time" + (jumps == 1 ? "" : "s");
     }
     if (std::all_of(w.text.begin(), w.text.end(), [](char ch) { return std::isdigit(uint8_t(ch)); })) {
@@ -420,7 +414,7 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
         }
     // A label reference.
     for (const Word& o : words)
-        if (Defines(words, o) == w.text)
+        if (o.defines == w.text)
             return shown + ": the label `" + w.text + "`, defined on line " +
                    std::to_string(PositionOf(doc.text, o.from)["line"].get<int>() + 1);
     return shown + ": the label `" + w.text + "`, defined nowhere in this file";
@@ -440,20 +434,35 @@ size_t OffsetOfParams(const Document& doc, const json& params) {
     return OffsetOf(doc.text, p.at("line").get<int>(), p.at("character").get<int>());
 }
 
+// The word a request's position is on, in its open document: nullptr for a
+// document not open or a position on no bracket word.
+struct Cursor {
+    Document* doc = nullptr;
+    std::vector<Word> words;
+    const Word* word = nullptr;
+};
+
+Cursor CursorOf(const json& params) {
+    Cursor c;
+    c.doc = DocumentOf(params);
+    if (!c.doc) return c;
+    c.words = WordsOf(c.doc->text);
+    c.word = WordAt(c.words, OffsetOfParams(*c.doc, params));
+    return c;
+}
+
 json Hover(const json& params) {
-    Document* doc = DocumentOf(params);
-    if (!doc) return nullptr;
-    const std::vector<Word> words = WordsOf(doc->text);
-    const Word* w = WordAt(words, OffsetOfParams(*doc, params));
-    if (!w) return nullptr;
-    return {{"contents", {{"kind", "markdown"}, {"value", HoverOfWord(*doc, words, *w)}}}, {"range", RangeOf(doc->text, w->from, w->to)}};
+    const Cursor c = CursorOf(params);
+    if (!c.word) return nullptr;
+    return {{"contents", {{"kind", "markdown"}, {"value", HoverOfWord(*c.doc, c.words, *c.word)}}},
+            {"range", RangeOf(c.doc->text, c.word->from, c.word->to)}};
 }
 
 std::vector<std::string> LabelsOf(const std::vector<Word>& words) {
     std::vector<std::string> labels;
     for (const Word& w : words)
-        if (const std::string label = Defines(words, w); !label.empty() && std::find(labels.begin(), labels.end(), label) == labels.end())
-            labels.push_back(label);
+        if (!w.defines.empty() && std::find(labels.begin(), labels.end(), w.defines) == labels.end())
+            labels.push_back(w.defines);
     return labels;
 }
 
@@ -503,49 +512,43 @@ json Completion(const json& params) {
 
 json LocationOf(const Document& doc, size_t from, size_t to) { return {{"uri", doc.uri}, {"range", RangeOf(doc.text, from, to)}}; }
 
+// The start of a file, as a range.
+json FileStart() { return {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}; }
+
 json Definition(const json& params) {
-    Document* doc = DocumentOf(params);
-    if (!doc) return nullptr;
-    const std::vector<Word> words = WordsOf(doc->text);
-    const Word* w = WordAt(words, OffsetOfParams(*doc, params));
-    if (!w) return nullptr;
+    const Cursor c = CursorOf(params);
+    if (!c.word) return nullptr;
+    const Word& w = *c.word;
     // A file an [include], [copy], [link] or [display] names.
-    if (w->index == 1)
-        if (const Word* first = FirstOfBracket(words, *w)) {
-            const std::string& verb = first->text;
-            const std::string name = doc->text.substr(w->from, w->to - w->from);
-            std::string host;
-            if (verb == "include" || verb == "copy")
-                host = SourceHostPath(verb == "include" ? SourceRole::Include : SourceRole::Copy, doc->path, name);
-            if (verb == "link" || verb == "display")
-                for (const char* ending : {".mec", ".bbs", ""})
-                    if (const std::string tried = ResolveDosPathIn(FolderOf(doc->path), name + ending); IsRegularPath(tried)) {
-                        host = tried;
-                        break;
-                    }
-            if (!host.empty())
-                return {{"uri", UriOfPath(host)}, {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}}};
-        }
-    const std::string label = Defines(words, *w).empty() ? w->text : Defines(words, *w);
-    for (const Word& o : words)
-        if (Defines(words, o) == label) return LocationOf(*doc, o.from, o.to);
+    if (w.index == 1) {
+        const std::string name = c.doc->text.substr(w.from, w.to - w.from);
+        std::string host;
+        if (w.verb == "include" || w.verb == "copy")
+            host = SourceHostPath(w.verb == "include" ? SourceRole::Include : SourceRole::Copy, c.doc->path, name);
+        if (w.verb == "link" || w.verb == "display")
+            for (const char* ending : {".mec", ".bbs", ""})
+                if (const std::string tried = ResolveDosPathIn(FolderOf(c.doc->path), name + ending); IsRegularPath(tried)) {
+                    host = tried;
+                    break;
+                }
+        if (!host.empty()) return {{"uri", UriOfPath(host)}, {"range", FileStart()}};
+    }
+    for (const Word& o : c.words)
+        if (o.defines == LabelOf(w)) return LocationOf(*c.doc, o.from, o.to);
     return nullptr;
 }
 
 json References(const json& params) {
-    Document* doc = DocumentOf(params);
+    const Cursor c = CursorOf(params);
     json found = json::array();
-    if (!doc) return found;
-    const std::vector<Word> words = WordsOf(doc->text);
-    const Word* w = WordAt(words, OffsetOfParams(*doc, params));
-    if (!w) return found;
-    const std::string label = Defines(words, *w).empty() ? w->text : Defines(words, *w);
+    if (!c.word) return found;
+    const std::string& label = LabelOf(*c.word);
     if (!IsLabelWord(label)) return found;
     const bool withDefinition = params.value("context", json::object()).value("includeDeclaration", true);
-    for (const Word& o : words) {
-        const bool definition = Defines(words, o) == label;
+    for (const Word& o : c.words) {
+        const bool definition = o.defines == label;
         if ((definition && withDefinition) || (!definition && o.text == label && IsLabelWord(o.text)))
-            found.push_back(LocationOf(*doc, o.from, o.to));
+            found.push_back(LocationOf(*c.doc, o.from, o.to));
     }
     return found;
 }
@@ -554,14 +557,11 @@ json Symbols(const json& params) {
     Document* doc = DocumentOf(params);
     json symbols = json::array();
     if (!doc) return symbols;
-    const std::vector<Word> words = WordsOf(doc->text);
-    for (size_t i = 0; i < words.size(); ++i) {
-        const Word& w = words[i];
+    for (const Word& w : WordsOf(doc->text)) {
         std::string name;
         int kind = 0;
-        if (const std::string label = Defines(words, w); !label.empty()) name = label, kind = 20;  // key
-        else if (w.index == 1 && FirstOfBracket(words, w) && FirstOfBracket(words, w)->text == "include")
-            name = "include " + doc->text.substr(w.from, w.to - w.from), kind = 2;  // module
+        if (!w.defines.empty()) name = w.defines, kind = 20;  // key
+        else if (w.index == 1 && w.verb == "include") name = "include " + doc->text.substr(w.from, w.to - w.from), kind = 2;  // module
         if (name.empty()) continue;
         const json range = RangeOf(doc->text, w.from, w.to);
         symbols.push_back({{"name", name}, {"kind", kind}, {"range", range}, {"selectionRange", range}});
@@ -574,7 +574,7 @@ json CodeLens(const json& params) {
     json lenses = json::array();
     if (!doc) return lenses;
     const std::string output = BaseName(doc->path.substr(0, doc->path.size() - LowerExtension(doc->path).size()) + ".bbs");
-    lenses.push_back({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+    lenses.push_back({{"range", FileStart()},
                       {"command", {{"title", "Compile to " + output}, {"command", kCompileCommand}, {"arguments", {doc->uri}}}}});
     return lenses;
 }
