@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Cp437.h"
@@ -325,14 +326,18 @@ bool PlanJobs(Options& o, const std::vector<Input>& inputs, const std::string& e
     }
     // Two outputs on one name (as a board that folds case sees names) are
     // refused before anything is written.
-    for (size_t i = 0; i < jobs.size(); ++i)
-        for (size_t k = i + 1; k < jobs.size(); ++k)
-            if (!jobs[i].toStandardOutput && LowerCase(jobs[i].output) == LowerCase(jobs[k].output)) {
-                std::fprintf(stderr, "tallowmire-mecca: %s and %s would both be written as %s: nothing written\n",
-                             PrintableText(jobs[i].input.name).c_str(), PrintableText(jobs[k].input.name).c_str(),
-                             PrintableText(jobs[k].shown).c_str());
-                return false;
-            }
+    // (Outputs are named from their sources, so this also catches two
+    // sources that differ only in case.)
+    std::unordered_map<std::string, size_t> written;  // output in lower case -> its job
+    for (size_t k = 0; k < jobs.size(); ++k) {
+        if (jobs[k].toStandardOutput) continue;
+        const auto [first, fresh] = written.emplace(LowerCase(jobs[k].output), k);
+        if (fresh) continue;
+        std::fprintf(stderr, "tallowmire-mecca: %s and %s would both be written as %s: nothing written\n",
+                     PrintableText(jobs[first->second].input.name).c_str(), PrintableText(jobs[k].input.name).c_str(),
+                     PrintableText(jobs[k].shown).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -501,21 +506,6 @@ bool ListOne(const Input& input) {
     return !HasErrors(display);
 }
 
-// Two sources whose names differ only in case, compiled into one folder,
-// would give one name to a board that folds case: refused before any work.
-bool CaseTwinSources(const std::vector<Job>& jobs) {
-    for (size_t i = 0; i < jobs.size(); ++i)
-        for (size_t k = i + 1; k < jobs.size(); ++k)
-            if (jobs[i].input.host != jobs[k].input.host &&
-                LowerCase(jobs[i].input.host) == LowerCase(jobs[k].input.host)) {
-                std::fprintf(stderr, "tallowmire-mecca: %s and %s differ only in letter case: one display file for both; "
-                                     "nothing written\n",
-                             PrintableText(jobs[i].input.name).c_str(), PrintableText(jobs[k].input.name).c_str());
-                return true;
-            }
-    return false;
-}
-
 int Mecca(int argc, char** argv) {
     Options o;
     if (const int status = ParseArguments(argc, argv, o); status >= 0) return status;
@@ -526,7 +516,7 @@ int Mecca(int argc, char** argv) {
     bool clean = ExpandNames(o, extension, inputs);
     std::vector<Job> jobs;
     const std::string outputExtension = o.mode == Mode::Compile ? ".bbs" : ".mec";
-    if (o.mode != Mode::List && (!PlanJobs(o, inputs, outputExtension, jobs) || CaseTwinSources(jobs))) return kExitErrors;
+    if (o.mode != Mode::List && !PlanJobs(o, inputs, outputExtension, jobs)) return kExitErrors;
     if (o.mode == Mode::List)
         for (const Input& input : inputs) jobs.push_back({input, "", "", true, ""});
     MeccaRun run;
