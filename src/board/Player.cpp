@@ -42,14 +42,21 @@ namespace {
 // runs inside are expanded, and one of such a byte ends the word.
 // With endsAtLineEnd (the word of [xpirein], read as the board reads a
 // line) the word also ends at the first 0A read, a run's byte or count too.
+// The byte and count of a 19 run inside an argument; false where the
+// argument ends in it: the file's end, or (endsAtLineEnd) the first 0A read.
+bool RunInArgument(Board& b, FileRun& r, bool endsAtLineEnd, int& ch, int& n) {
+    ch = Next(b, r);
+    if (ch < 0 || (endsAtLineEnd && ch == '\n')) return false;
+    n = Next(b, r);
+    return n >= 0 && !(endsAtLineEnd && n == '\n');
+}
+
 std::string ReadWord(Board& b, FileRun& r, bool endsAtLineEnd = false) {
     std::string word;
     for (int c = Next(b, r); c >= 0; c = Next(b, r)) {
         if (c == 0x19) {
-            const int ch = Next(b, r);
-            if (ch < 0 || (endsAtLineEnd && ch == '\n')) break;
-            const int n = Next(b, r);
-            if (n < 0 || (endsAtLineEnd && n == '\n')) break;
+            int ch, n;
+            if (!RunInArgument(b, r, endsAtLineEnd, ch, n)) break;
             word.append(size_t(n), char(ch));
             if (ch <= 0x20) break;
             continue;
@@ -84,11 +91,10 @@ std::string ReadLine(Board& b, FileRun& r, size_t limit) {
         const int c = Next(b, r);
         if (c < 0 || c == '\n') break;
         if (c == 0x19) {  // the line ends at the first 0A read, a run's byte or count too
-            const int ch = Next(b, r);
-            if (ch < 0 || ch == '\n') break;
-            const int n = Next(b, r);
+            int ch, n;
+            const bool whole = RunInArgument(b, r, true, ch, n);
             used += 2;
-            if (n < 0 || n == '\n') break;
+            if (!whole) break;
             line.append(size_t(n), char(ch));
         } else if (c != '\r') {
             line += char(c);
