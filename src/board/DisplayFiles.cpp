@@ -149,7 +149,8 @@ bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& wh
     const std::string extension = LowerExtension(path);
     file.name = path;
     const std::string host = ResolveDosPath(path);
-    const ActingAs reader(ReaderOf(host), FolderOf(host));  // a source's includes with its owner's rights
+    file.reader = ReaderOf(host);
+    const ActingAs reader(*file.reader, FolderOf(host));  // a source's includes with its owner's rights
     if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource, keepSauce)) {
         why = errno == EINVAL ? "not a regular file"
               : errno == EFBIG ? "larger than 16 MiB, which no display file is"

@@ -2,10 +2,12 @@
 // (its endings in its order, letter case ignored), read, and for a MECCA
 // source compiled in memory.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/Identity.h"
 #include "mecca/Compiler.h"
 
 struct DisplayFile {
@@ -19,6 +21,9 @@ struct DisplayFile {
     // Where a compiled source's bytes came from: the source line of each.
     std::vector<SourceMark> marks;
     std::vector<std::string> sources;  // the names the marks refer to
+    // A file loaded by name: whose rights it was read with, and what it links
+    // and shows is to be read with (bytes made in memory have none).
+    std::optional<Identity> reader;
 };
 
 // What the board plays of a raw file: the bytes before a SAUCE record in its

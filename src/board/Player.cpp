@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "board/Board.h"
 #include "board/BoardIo.h"
@@ -529,8 +530,9 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
 
 PlayResult PlayDisplay(Console& console, const DisplayFile& first, const BoardOptions& options) {
     using namespace board;
-    // What the display links and shows is read with its owner's rights.
-    const ActingAs reader(ReaderOf(first.hostPath), FolderOf(first.hostPath));
+    // What a loaded display links and shows is read with its owner's rights.
+    std::optional<ActingAs> reader;
+    if (first.reader) reader.emplace(*first.reader, FolderOf(first.hostPath));
     Board b(console, options);
     if (b.caller.now == 0) b.caller.now = ClockNow();
     BoardReset(b.screen);
