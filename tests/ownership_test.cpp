@@ -68,6 +68,18 @@ Ran Mecca(const std::string& folder, const std::string& arguments, const std::st
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(capture.File("err"))};
 }
 
+// What a forked child wrote into its pipe until it ended, and how it ended.
+Ran Reaped(pid_t child, int pipe[2]) {
+    close(pipe[1]);
+    std::string said;
+    char buffer[1024];
+    for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
 // A root-only file an attack aims at, and what it held.
 struct Victim {
     explicit Victim(const std::string& path) : path(path) { FileOf(0, path, "root's own\n", 0600); }
@@ -239,13 +251,7 @@ TEST(Ownership, AReplaceNeverTakesAFileFromItsOwner) {
         if (write(answers[1], said.data(), said.size()) < 0) _exit(3);
         _exit(0);
     }
-    close(answers[1]);
-    std::string said;
-    char buffer[1024];
-    for (ssize_t n; (n = read(answers[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-    close(answers[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const auto [status, said] = Reaped(child, answers);
     ASSERT_EQ(status, 0);
     EXPECT_NE(said.find("it belongs to 4243, who could not read the new file"), std::string::npos) << said;
     EXPECT_EQ(ReadFile(shared + "/private.bbs"), "board's");
@@ -295,14 +301,8 @@ TEST(Ownership, AnUnreadableSourceSaysWhy) {
         execl(kMecca.c_str(), kMecca.c_str(), "welcome.mec", static_cast<char*>(nullptr));
         _exit(8);
     }
-    close(said[1]);
-    std::string err;
-    char buffer[1024];
-    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
-    close(said[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const auto [status, err] = Reaped(child, said);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "welcome.mec: error: cannot read welcome.mec: Permission denied\n");
 }
 
