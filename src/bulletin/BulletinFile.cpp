@@ -7,8 +7,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,12 +164,6 @@ void CopyHeader(int fromFd, int toFd, const std::string& toName) {
 
 namespace {
 
-// "nobody:nogroup" (or the numbers where the system has no names).
-std::string OwnerOf(uid_t uid, gid_t gid) {
-    const group* grp = getgrgid(gid);
-    return UserName(uid) + ":" + (grp ? grp->gr_name : std::to_string(gid));
-}
-
 // Folder entries, for the partial files of other runs.
 std::vector<std::string> EntriesOf(int folder) {
     std::vector<std::string> names;
@@ -246,8 +238,8 @@ void KeepOwnership(BulletinFile& file, int fd, const struct stat& old) {
     const bool kept = KeepOwner(fd, old);
     struct stat now {};
     if (kept || fstat(fd, &now) != 0) return;
-    file.ownerNote = "tallowmire: " + PrintableText(file.target) + " now belongs to " + OwnerOf(now.st_uid, now.st_gid) +
-                     " (it belonged to " + OwnerOf(old.st_uid, old.st_gid) + ")";
+    file.ownerNote = "tallowmire: " + PrintableText(file.target) + " now belongs to " + OwnerName(now.st_uid, now.st_gid) +
+                     " (it belonged to " + OwnerName(old.st_uid, old.st_gid) + ")";
 }
 
 void RefuseReadFile(const BulletinFile& file, const std::string& name, const struct stat& read, const char* what) {

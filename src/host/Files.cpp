@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -175,12 +174,6 @@ OutputPlace PlaceOutput(const std::string& path) {
 
 namespace {
 
-// "bbs:bbs" (or the numbers where the system has no names).
-std::string OwnerText(uid_t uid, gid_t gid) {
-    const group* grp = getgrgid(gid);
-    return UserName(uid) + ":" + (grp ? grp->gr_name : std::to_string(gid));
-}
-
 // The group a new file in the folder gets from this run: the folder's where
 // it hands its group on, else the run's own.
 gid_t NewFileGroup(int folder) {
@@ -214,9 +207,9 @@ std::string OutputRefusal(const OutputPlace& out, std::string& note) {
     std::snprintf(octal, sizeof octal, "%04o", unsigned(mode));
     if (!MayRead(owner, me.uid, group, mode))
         return "it belongs to " + UserName(out.old.st_uid) + ", who could not read the new file (it would be " +
-               OwnerText(me.uid, group) + ", mode " + octal + "): not replaced";
-    note = out.place.path + " now belongs to " + OwnerText(me.uid, group) + " (it belonged to " +
-           OwnerText(out.old.st_uid, out.old.st_gid) + "; mode " + octal + " still lets " + UserName(out.old.st_uid) +
+               OwnerName(me.uid, group) + ", mode " + octal + "): not replaced";
+    note = out.place.path + " now belongs to " + OwnerName(me.uid, group) + " (it belonged to " +
+           OwnerName(out.old.st_uid, out.old.st_gid) + "; mode " + octal + " still lets " + UserName(out.old.st_uid) +
            " read it)";
     return "";
 }

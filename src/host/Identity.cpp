@@ -79,6 +79,11 @@ std::string UserName(uid_t uid) {
     return user ? user->pw_name : std::to_string(uid);
 }
 
+std::string OwnerName(uid_t uid, gid_t gid) {
+    const group* grp = getgrgid(gid);
+    return UserName(uid) + ":" + (grp ? grp->gr_name : std::to_string(gid));
+}
+
 ActingAs::ActingAs(const Identity& identity, const std::string& place) : before(Acting()) {
     ActFromHereAs(identity, place);
 }

@@ -30,6 +30,9 @@ Identity OwnIdentity();
 // The account name of uid, or its number.
 std::string UserName(uid_t uid);
 
+// An owner as "bbs:bbs": account and group names, or their numbers.
+std::string OwnerName(uid_t uid, gid_t gid);
+
 // Acts with identity from here to the end of the scope (nothing changes in
 // a run that is not root's). Said once per identity other than root's, for
 // the first place it is used for (see TakeActingNotes).
