@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fnmatch.h>
 #include <fcntl.h>
 #include <new>
@@ -109,21 +108,8 @@ bool EndsInSlash(const std::string& name) { return !name.empty() && (name.back()
 
 bool HasWildcard(const std::string& name) { return BaseName(name).find_first_of("*?") != std::string::npos; }
 
-// The entries of a folder, in byte order of their names.
-std::vector<std::string> SortedEntries(const std::string& host) {
-    std::vector<std::string> entries;
-    if (DIR* dir = opendir(host.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                entries.emplace_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 bool HoldsSources(const std::string& folderHost) {
-    for (const std::string& entry : SortedEntries(folderHost))
+    for (const std::string& entry : FolderEntries(folderHost))
         if (LowerExtension(entry) == ".mec") return true;
     return false;
 }
@@ -234,7 +220,7 @@ std::string Within(const std::string& folderName, const std::string& entry) {
 // first, then its subfolders; links to folders are not followed.
 void AddFolder(std::vector<Input>& inputs, const Input& folder, const std::string& extension) {
     std::vector<Input> subfolders;
-    for (const std::string& entry : SortedEntries(folder.host)) {
+    for (const std::string& entry : FolderEntries(folder.host)) {
         const std::string below = folder.below.empty() ? entry : folder.below + "/" + entry;
         const Input found{Within(folder.name, entry), folder.host + "/" + entry, below};
         struct stat info {};
@@ -264,7 +250,7 @@ bool ExpandNames(const Options& o, const std::string& extension, std::vector<Inp
             if (pattern.find('.') == std::string::npos) pattern += extension;
             const std::string folderName = name.substr(0, name.size() - BaseName(name).size());
             const std::string folderHost = folderName.empty() ? "." : ResolveDosPath(folderName);
-            for (const std::string& entry : SortedEntries(folderHost)) {
+            for (const std::string& entry : FolderEntries(folderHost)) {
                 const std::string host = folderHost + "/" + entry;
                 if (fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0 || IsFolder(host)) continue;
                 inputs.push_back({folderName + entry, folderName.empty() ? entry : host, ""});
@@ -346,7 +332,7 @@ bool PlanJobs(Options& o, const std::vector<Input>& inputs, const std::string& e
 std::string CaseTwin(const std::string& path) {
     const std::string folder = FolderOf(path), base = BaseName(path);
     const bool here = folder.empty() || folder == ".";
-    for (const std::string& entry : SortedEntries(here ? "." : folder))
+    for (const std::string& entry : FolderEntries(here ? "." : folder))
         if (entry != base && LowerCase(entry) == LowerCase(base)) return here ? entry : folder + "/" + entry;
     return "";
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <vector>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -164,25 +163,11 @@ void CopyHeader(int fromFd, int toFd, const std::string& toName) {
 
 namespace {
 
-// Folder entries, for the partial files of other runs.
-std::vector<std::string> EntriesOf(int folder) {
-    std::vector<std::string> names;
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    if (DIR* dir = fdopendir(fd)) {
-        while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-        closedir(dir);
-    } else {
-        close(fd);
-    }
-    return names;
-}
-
 // Another run's partial file for a name of this folder that differs from
 // ours only in letter case (a DOS path names one file in any case), held
 // locked: "" when there is none.
 std::string TwinBeingWritten(const BulletinFile& file) {
-    for (const std::string& entry : EntriesOf(file.folder.fd)) {
+    for (const std::string& entry : FolderEntries(file.folder.fd)) {
         if (entry == file.partialName || LowerCase(entry) != LowerCase(file.partialName)) continue;
         const Fd other(openat(file.folder.fd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (other.fd >= 0 && flock(other.fd, LOCK_EX | LOCK_NB) != 0) return entry;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <climits>
 #include <cstdlib>
@@ -139,6 +140,27 @@ Identity ReaderOf(const std::string& path) {
     if (ActingIdentity().uid == 0 && !place.error && StatusAt(place, named) && named.st_uid != 0)
         return IdentityOf(named.st_uid, named.st_gid);
     return ActingIdentity();
+}
+
+std::vector<std::string> FolderEntries(int folder) {
+    std::vector<std::string> names;
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return names;
+    }
+    while (const dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+    const Fd folder(open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.fd < 0 ? std::vector<std::string>() : FolderEntries(folder.fd);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -3,6 +3,7 @@
 // by root (host/Identity), and failures that say which file and why.
 #pragma once
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -120,6 +121,11 @@ void RemoveTemporaryOnSignal();
 // or a folder on its way (as given or as its links lead) world-writable
 // without the sticky bit. The first such name, or "".
 std::string AnyoneMayChange(const std::string& path);
+
+// The names in a folder (open, or by path) but "." and "..", in byte order;
+// none where it cannot be read.
+std::vector<std::string> FolderEntries(int folder);
+std::vector<std::string> FolderEntries(const std::string& path);
 
 // The text of a refused link, for messages.
 std::string RefusedLinkText(const std::string& link);

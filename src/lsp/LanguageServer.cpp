@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -489,15 +488,11 @@ json Completion(const json& params) {
         for (const std::string& label : LabelsOf(WordsOf(doc->text))) items.push_back(Item(label, 18, "a label of this file"));
     } else if (previous == "include" || previous == "copy" || previous == "link" || previous == "display" ||
                previous == "onexit") {
-        const std::string folder = FolderOf(doc->path);
-        if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-            while (const dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name, extension = LowerExtension(name);
-                if (extension == ".mec" || extension == ".bbs" || extension == ".ans" || extension == ".inc" || extension == ".txt")
-                    items.push_back(Item(previous == "include" || previous == "copy" ? name : name.substr(0, name.size() - extension.size()),
-                                         17, "a file in this folder"));
-            }
-            closedir(dir);
+        for (const std::string& name : FolderEntries(FolderOf(doc->path))) {
+            const std::string extension = LowerExtension(name);
+            if (extension == ".mec" || extension == ".bbs" || extension == ".ans" || extension == ".inc" || extension == ".txt")
+                items.push_back(Item(previous == "include" || previous == "copy" ? name : name.substr(0, name.size() - extension.size()),
+                                     17, "a file in this folder"));
         }
     } else {
         for (const SourceWord& word : AllSourceWords()) {
