@@ -90,4 +90,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 tmux -L "$socket" capture-pane -p | grep -q 'Tallowmire 1.01' || fail "the packaged program did not show its title screen"
+tmux -L "$socket" kill-server 2>/dev/null || true
+
+# Run from where it was unpacked, with no configuration: the way to begin
+# names the sample drive beside the program, not the one the build expected.
+mkdir "$work/home"
+tmux -L "$socket" -f /dev/null new-session -d -x 400 -y 25 \
+  "cd '$work' && env -u TALLOWMIRE_DRIVE_C HOME='$work/home' LANG=C.UTF-8 '$work/root/usr/bin/tallowmire'; sleep 60"
+hint="cp -rn $work/root/usr/share/doc/tallowmire/examples/drive_c/. $work/home/.local/share/tallowmire/drive_c/"
+for _ in $(seq 100); do
+  tmux -L "$socket" capture-pane -p | grep -qF "$hint" && break
+  sleep 0.1
+done
+tmux -L "$socket" capture-pane -p | grep -qF "$hint" ||
+  fail "the unpacked program does not name its own sample drive: $(tmux -L "$socket" capture-pane -p)"
 echo "package test passed: $(basename "$deb")"

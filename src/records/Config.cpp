@@ -1,6 +1,7 @@
 #include "records/Config.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,11 +116,26 @@ long long NumberEntry(ConfigReader& in) {
     return value;
 }
 
+// The sample drive installed with the running program: under the prefix it
+// runs from where it was installed elsewhere than the build said, else
+// where the build installs it.
+std::string InstalledSampleDrive() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string bin = n > 0 ? FolderOf(std::string(exe, size_t(n))) : "";
+    const std::string tail = std::string("/") + kBinFolder;
+    if (kSampleDriveUnderPrefix[0] != '/' && bin.size() > tail.size() && bin.ends_with(tail)) {
+        const std::string moved = bin.substr(0, bin.size() - tail.size()) + "/" + kSampleDriveUnderPrefix;
+        if (IsFolder(moved)) return moved;
+    }
+    return kInstalledSampleDrive;
+}
+
 // How to begin when there is no configuration at all.
 std::string SampleDriveHint() {
     const std::string drive = DriveDirectory('c');
     return std::string("to start from the sample drive installed with the program: mkdir -p ") + drive +
-           " && cp -rn " + kInstalledSampleDrive + "/. " + drive + "/ (see man tallowmire)";
+           " && cp -rn " + InstalledSampleDrive() + "/. " + drive + "/ (see man tallowmire)";
 }
 
 // The bytes of the configuration at hostPath; name is the file as failures name it.
