@@ -192,9 +192,10 @@ TEST(LanguageServer, AnEditingSession) {
     ASSERT_EQ(labels.size(), 1u) << labels;
     EXPECT_EQ(labels[0]["label"], "end");
     s.Request(51, "textDocument/completion", OnDocument(uri, 2, 9));  // after "[include "
+    const json offered = s.Answer(51);
     std::vector<std::string> files;
-    for (const json& item : s.Answer(51)["result"]) files.push_back(item["label"]);
-    EXPECT_EQ(files, (std::vector<std::string>{"inc.mec", "news.mec"}));
+    for (const json& item : offered["result"]) files.push_back(item["label"]);
+    EXPECT_EQ(files, (std::vector<std::string>{"inc.mec", "news.mec"})) << offered;
 
     s.Request(6, "textDocument/definition", OnDocument(uri, 1, 7));
     EXPECT_EQ(s.Answer(6)["result"]["range"]["start"], At(1, 12));
