@@ -26,6 +26,7 @@ namespace {
 constexpr uid_t kBoard = 4242, kMallory = 4243;
 
 const std::string kMecca = TALLOWMIRE_MECCA;
+const std::string kPreview = TALLOWMIRE_PREVIEW;
 
 #define NEEDS_ROOT()                                                                   \
     if (geteuid() != 0) GTEST_SKIP() << "needs root: the programs act as owners only in a run by root"
@@ -154,6 +155,27 @@ TEST(Ownership, ASourceReadsWithItsOwnersRights) {
     FileOf(0, root + "/mine.mec", "[include shadow]\r\n");
     EXPECT_EQ(Mecca(root, "mine.mec").status, 0);
     EXPECT_EQ(ReadFile(root + "/mine.bbs").rfind("root's own", 0), 0u);
+}
+
+// The preview plays a display with its owner's rights: what the board's
+// display links is read as the board, and root's own display reads it.
+TEST(Ownership, APreviewLinksWithTheDisplaysOwnersRights) {
+    NEEDS_ROOT();
+    OpenDir dir;
+    const std::string misc = Folder(dir.File("misc"), kBoard);
+    FileOf(0, misc + "/secret.bbs", "root's own\r\n", 0600);
+    for (const auto& [owner, shown] : {std::pair{kBoard, false}, std::pair{uid_t(0), true}}) {
+        FileOf(owner, misc + "/show.mec", "[link]secret\r\n");
+        const std::string command = ShellQuote(kPreview) + " --trace " + ShellQuote(misc + "/show.mec") + " 2>&1";
+        std::string said;
+        if (FILE* out = popen(command.c_str(), "r")) {
+            char buffer[1024];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) said.append(buffer, n);
+            pclose(out);
+        }
+        EXPECT_EQ(said.find("root's own") != std::string::npos, shown) << said;
+        EXPECT_EQ(said.find("acting as 4242") != std::string::npos, !shown) << said;
+    }
 }
 
 // New outputs are their folder's owner's, with 0666 less the umask; a
