@@ -21,9 +21,9 @@ struct Shown {
 
 Shown Played(const std::string& path) {
     DisplayFile file;
-    std::string why;
-    EXPECT_TRUE(LoadDisplayFile(path, file, why)) << why;
-    for (const MeccaMessage& m : file.messages) ADD_FAILURE() << FormatMessage(m);
+    const FileResult loaded = LoadDisplayFile(path, file);
+    EXPECT_TRUE(loaded.Done()) << loaded.why;
+    for (const MeccaMessage& m : file.compiled.messages) ADD_FAILURE() << FormatMessage(m);
     Shown shown;
     BoardOptions options;
     options.keepSent = true;

@@ -266,10 +266,10 @@ TEST(Ownership, AReplaceNeverTakesAFileFromItsOwner) {
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(kBoard) != 0 || setuid(kBoard) != 0) _exit(2);
-        const Written refused = ReplaceFile(shared + "/private.bbs", "mine");
-        const Written allowed = ReplaceFile(shared + "/public.bbs", "mine");
+        const FileResult refused = ReplaceFile(shared + "/private.bbs", "mine");
+        const FileResult allowed = ReplaceFile(shared + "/public.bbs", "mine");
         const std::string said = refused.why + "\n" + allowed.why + "\n" + allowed.note +
-                                 (refused.outcome == Written::Outcome::Refused ? "" : "\nnot refused");
+                                 (refused.outcome == FileResult::Outcome::Refused ? "" : "\nnot refused");
         if (write(answers[1], said.data(), said.size()) < 0) _exit(3);
         _exit(0);
     }

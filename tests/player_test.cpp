@@ -427,8 +427,8 @@ TEST(Player, ACompiledFileAndItsOnExitFile) {
     WriteFile(dir.File("bye.bbs"), "Goodbye");
     WriteFile(dir.File("x.bbs"), "\x0f\x46" "bye\r\n\x16\x01\x10\x8e" "Hi\x0f\x51never");
     DisplayFile file;
-    std::string why;
-    ASSERT_TRUE(LoadDisplayFile(dir.File("x.bbs"), file, why)) << why;
+    const FileResult loaded = LoadDisplayFile(dir.File("x.bbs"), file);
+    ASSERT_TRUE(loaded.Done()) << loaded.why;
     Console console;
     PlayDisplay(console, file, BoardOptions{});
     EXPECT_EQ(Row(console, 1), "HiGoodbye");
@@ -456,8 +456,8 @@ TEST(Player, RawFiles) {
     sauce[104] = 0;
     WriteFile(dir.File("art.ans"), "abc\rX\x01\x16\x01\x0e" "Y\x19-\x04\r\n\x1a" + sauce);
     DisplayFile art;
-    std::string why;
-    ASSERT_TRUE(LoadDisplayFile(dir.File("art.ans"), art, why)) << why;
+    const FileResult loaded = LoadDisplayFile(dir.File("art.ans"), art);
+    ASSERT_TRUE(loaded.Done()) << loaded.why;
     EXPECT_TRUE(art.raw);
     Console console;
     PlayDisplay(console, art, BoardOptions{});

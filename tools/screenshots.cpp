@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     RunProgram(finished);
     Console shown;
     DisplayFile bulletin;
-    std::string why;
-    if (!LoadDisplayFile((work / "max" / "NEWS.MEC").string(), bulletin, why)) return 1;
+    if (!LoadDisplayFile((work / "max" / "NEWS.MEC").string(), bulletin).Done()) return 1;
     PlayDisplay(shown, bulletin, BoardOptions{});
     WritePng(out + "/bulletin.png", ScreenPicture(shown), kPixelWidth, kPixelHeight);
     std::printf("wrote %s/bulletin.png\n", out.c_str());

@@ -198,13 +198,12 @@ void Report(const CompiledDisplay& display) {
 void FileError(const std::string& name, const std::string& text) { Report(MeccaMessage{name, 0, true, text, {}, {}}); }
 
 // A file that cannot be read: missing, or why not.
-void CannotRead(const Input& input, int error) {
-    if (error == ENOENT) {
+void CannotRead(const Input& input, const FileResult& read) {
+    if (read.outcome == FileResult::Outcome::Missing) {
         const std::string tried = input.host != input.name ? " (" + input.host + ")" : "";
         FileError(input.name, "File not found: `" + input.name + "'" + tried);
     } else {
-        FileError(input.name, "cannot read " + input.name + ": " +
-                                  (error == EINVAL ? std::string("not a regular file") : std::strerror(error)));
+        FileError(input.name, "cannot read " + input.name + ": " + read.why);
     }
 }
 
@@ -362,13 +361,15 @@ bool WriteOutput(const Job& job, const std::string& bytes, bool mayReplace) {
         FileError(job.input.name, "cannot write " + PrintableText(job.shown) + ": " + why);
         return false;
     }
-    const Written written = ReplaceFile(job.output, bytes, mayReplace);
+    const FileResult written = ReplaceFile(job.output, bytes, mayReplace);
     switch (written.outcome) {
-    case Written::Outcome::Done: break;
-    case Written::Outcome::Exists:
+    case FileResult::Outcome::Done: break;
+    case FileResult::Outcome::Exists:
         FileError(job.input.name, PrintableText(job.shown) + " exists: not replaced (name it with -o to replace it)");
         return false;
-    case Written::Outcome::Refused:
+    case FileResult::Outcome::Missing:
+    case FileResult::Outcome::Refused:
+    case FileResult::Outcome::Failed:
         FileError(job.input.name, "cannot write " + PrintableText(job.shown) + ": " + written.why);
         return false;
     }
@@ -380,7 +381,7 @@ bool WriteOutput(const Job& job, const std::string& bytes, bool mayReplace) {
 bool CompileOne(MeccaRun& run, const Options& o, const Job& job) {
     struct stat sourceInfo {}, outputInfo {};
     if (stat(job.input.host.c_str(), &sourceInfo) != 0) {
-        CannotRead(job.input, errno);
+        CannotRead(job.input, SystemFailure(errno));
         return false;
     }
     if (!job.toStandardOutput && SameFile(job.input.host, job.output)) {
@@ -433,8 +434,8 @@ bool WriteSourceOne(const Options& o, const Job& job) {
     }
     std::string bytes;
     const size_t limit = o.mode == Mode::FromAnsi ? kArtByteLimit : kMeccaCompiledLimit;
-    if (!ReadRegularFile(input.host, bytes, nullptr, limit)) {
-        CannotRead(input, errno);
+    if (const FileResult read = ReadRegularFile(input.host, bytes, nullptr, limit); !read.Done()) {
+        CannotRead(input, read);
         return false;
     }
     if (bytes.size() > limit) {
@@ -477,8 +478,9 @@ bool ListOne(const Input& input) {
     if (LowerExtension(input.name) == ".mec") {
         display = CompileMeccaFile(run, input.name);
         Report(display);
-    } else if (!ReadRegularFile(input.host, display.bytes, nullptr, kMeccaCompiledLimit)) {
-        CannotRead(input, errno);
+    } else if (const FileResult read = ReadRegularFile(input.host, display.bytes, nullptr, kMeccaCompiledLimit);
+               !read.Done()) {
+        CannotRead(input, read);
         return false;
     } else if (display.bytes.size() > kMeccaCompiledLimit) {
         FileError(input.name, "larger than 16 MiB, which no display file is: not listed");

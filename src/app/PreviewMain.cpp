@@ -126,9 +126,9 @@ int CannotWriteOutput() {
 int Report(const DisplayFile& file, const PlayResult& shown) {
     SayNotes(shown);
     std::string messages;
-    for (const MeccaMessage& m : file.messages) messages += FormatMessageLines(m);
+    for (const MeccaMessage& m : file.compiled.messages) messages += FormatMessageLines(m);
     if (!WriteAll(STDOUT_FILENO, messages.data(), messages.size())) return CannotWriteOutput();
-    return file.messages.empty() ? 0 : kExitProblem;
+    return file.compiled.messages.empty() ? 0 : kExitProblem;
 }
 
 // One line that names what is wrong, and where to read more.
@@ -237,8 +237,8 @@ int ParseArguments(int argc, char** argv, Options& o) {
 // output carries something else; the exit status as Report gives it.
 int SayOnStandardError(const DisplayFile& file, const PlayResult& shown) {
     SayNotes(shown);
-    for (const MeccaMessage& m : file.messages) std::fputs(FormatMessageLines(m).c_str(), stderr);
-    return file.messages.empty() ? 0 : kExitProblem;
+    for (const MeccaMessage& m : file.compiled.messages) std::fputs(FormatMessageLines(m).c_str(), stderr);
+    return file.compiled.messages.empty() ? 0 : kExitProblem;
 }
 
 // Standard output is no terminal: the bytes the board sends the caller go
@@ -351,15 +351,14 @@ int Watch(Options& o) {
         for (;;) {
             std::vector<std::string> notes, lines;
             DisplayFile file;
-            std::string why;
             const std::string path = NewestForm(o.path, notes);
-            const bool loaded = LoadDisplayFile(path, file, why, false, o.board.tty);
-            for (const std::string& included : file.read)  // an include that is missing may yet appear
+            const FileResult loaded = LoadDisplayFile(path, file, {false, o.board.tty});
+            for (const std::string& included : file.compiled.read)  // an include that is missing may yet appear
                 inotify_add_watch(changes, FolderOf(included).c_str(), events);
-            if (!loaded) {
-                lines.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(why));
-            } else if (HasErrors(file.messages)) {
-                for (const MeccaMessage& m : file.messages) lines.push_back(FormatMessage(m));  // the last good screen stays
+            if (!loaded.Done()) {
+                lines.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(loaded.why));
+            } else if (HasErrors(file.compiled.messages)) {
+                for (const MeccaMessage& m : file.compiled.messages) lines.push_back(FormatMessage(m));  // the last good screen stays
             } else {
                 Console played;
                 const PlayResult shown = PlayDisplay(played, file, o.board);
@@ -368,7 +367,7 @@ int Watch(Options& o) {
                 console.column = played.column;
                 for (const std::string& note : shown.notes) notes.push_back(note);
                 for (const std::string& folder : shown.folders) inotify_add_watch(changes, folder.c_str(), events);
-                for (const MeccaMessage& m : file.messages) lines.push_back(FormatMessage(m));
+                for (const MeccaMessage& m : file.compiled.messages) lines.push_back(FormatMessage(m));
             }
             for (const std::string& note : notes) lines.push_back("tallowmire-preview: " + PrintableText(note));
             said.clear();  // what is said at the end is true of the last version
@@ -415,10 +414,9 @@ int Preview(int argc, char** argv) {
         return Watch(o);
     }
     DisplayFile file;
-    std::string why;
-    if (!LoadDisplayFile(o.path, file, why, o.check, o.board.tty)) {
+    if (const FileResult loaded = LoadDisplayFile(o.path, file, {o.check, o.board.tty}); !loaded.Done()) {
         std::fprintf(stderr, "tallowmire-preview: cannot read %s: %s\n", PrintableText(o.path).c_str(),
-                     PrintableText(why).c_str());
+                     PrintableText(loaded.why).c_str());
         return kExitUsage;
     }
     if (o.check) return Report(file, {});

@@ -34,37 +34,42 @@ bool IsRegular(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// A .mec is compiled under the name its messages are to give.
 // A compiled or raw file is read only as far as the player can read it.
 // A source is compiled as far as a display can reach: the furthest a label
 // can point, and the read limit past it.
 constexpr size_t kPlayableOutput = kMeccaLabelOffsetLimit + kReadLimit;
 
-bool Read(const std::string& host, bool raw, bool compile, DisplayFile& file, const std::string& sourceName = "",
-          bool wholeSource = false, bool keepSauce = false) {
+// What a file is to the board: played as compiled, shown raw, or a MECCA
+// source compiled first.
+enum class FileKind { Compiled, Raw, Source };
+
+FileKind KindOfEnding(const std::string& extension) {
+    if (extension == ".mec") return FileKind::Source;
+    return extension == ".ans" || extension == ".avt" || extension == ".txt" ? FileKind::Raw : FileKind::Compiled;
+}
+
+// Reads the file at host as kind into file; a source is compiled under
+// sourceName, the name its messages give.
+FileResult Read(const std::string& host, FileKind kind, const std::string& sourceName, LoadOptions how,
+                DisplayFile& file) {
     struct stat info {};
-    if (!ReadRegularFile(host, file.bytes, &info, compile ? kMeccaSourceTextLimit : kReadLimit)) return false;
-    if (!raw && !compile && size_t(info.st_size) > kMeccaCompiledLimit) {
-        errno = EFBIG;  // no display file is that large
-        return false;
-    }
-    const bool whole = compile || file.bytes.size() <= kReadLimit;
+    std::string& bytes = file.compiled.bytes;
+    const FileResult read = ReadRegularFile(host, bytes, &info, kind == FileKind::Source ? kMeccaSourceTextLimit : kReadLimit);
+    if (!read.Done()) return read;
+    if (kind == FileKind::Compiled && size_t(info.st_size) > kMeccaCompiledLimit)
+        return {FileResult::Outcome::Refused, EFBIG, "larger than 16 MiB, which no display file is", ""};
+    const bool whole = kind == FileKind::Source || bytes.size() <= kReadLimit;
     char absolute[PATH_MAX];
     file.hostPath = realpath(host.c_str(), absolute) ? absolute : host;
-    file.raw = raw;
-    if (compile) {
+    file.raw = kind == FileKind::Raw;
+    if (kind == FileKind::Source) {
         MeccaRun run;
-        run.outputLimit = wholeSource ? size_t(-1) : kPlayableOutput;
+        run.outputLimit = how.wholeSource ? size_t(-1) : kPlayableOutput;
         run.keepMarks = true;
-        CompiledDisplay compiled = CompileMeccaText(run, sourceName.empty() ? host : sourceName, file.bytes);
-        file.bytes = std::move(compiled.bytes);
-        file.messages = std::move(compiled.messages);
-        file.read = std::move(compiled.read);
-        file.marks = std::move(compiled.marks);
-        file.sources = std::move(compiled.files);
+        file.compiled = CompileMeccaText(run, sourceName, bytes);
     }
-    if (raw && whole && !keepSauce) file.bytes.resize(WithoutSauce(file.bytes).size());  // a TTY caller's board shows the record
-    return true;
+    if (file.raw && whole && !how.keepSauce) bytes.resize(WithoutSauce(bytes).size());
+    return read;
 }
 
 }  // namespace
@@ -87,7 +92,7 @@ std::string_view WithoutSauce(std::string_view bytes, int* width, bool* ice) {
 DisplayFile DisplayBytes(const std::string& name, std::string bytes, bool raw) {
     DisplayFile file;
     file.name = file.hostPath = name;
-    file.bytes = std::move(bytes);
+    file.compiled.bytes = std::move(bytes);
     file.raw = raw;
     return file;
 }
@@ -116,11 +121,11 @@ bool TryEndings(const std::string& folder, const std::string& name, DisplayFile&
                                                 : ResolveDosPathIn(folder, name + ending.text);
         if (IsRegular(host)) {
             file.caseFolded = !folder.empty() && !IsRegular(folder + "/" + Slashed(name) + ending.text);
-            return Read(host, ending.raw, false, file, "", false, tty);
+            return Read(host, ending.raw ? FileKind::Raw : FileKind::Compiled, host, {false, tty}, file).Done();
         }
         if (std::string(ending.text) == ".bbs") {
             const std::string source = folder.empty() ? ResolveDosPath(name + ".mec") : ResolveDosPathIn(folder, name + ".mec");
-            if (IsRegular(source)) return Read(source, false, true, file);
+            if (IsRegular(source)) return Read(source, FileKind::Source, source, {}, file).Done();
         }
     }
     return false;
@@ -145,19 +150,12 @@ bool ClimbsOut(const std::string& name) {
 
 }  // namespace
 
-bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource, bool keepSauce) {
-    const std::string extension = LowerExtension(path);
+FileResult LoadDisplayFile(const std::string& path, DisplayFile& file, LoadOptions how) {
     file.name = path;
     const std::string host = ResolveDosPath(path);
     file.reader = ReaderOf(host);
     const ActingAs reader(*file.reader, FolderOf(host));  // a source's includes with its owner's rights
-    if (!Read(host, extension == ".ans" || extension == ".avt" || extension == ".txt", extension == ".mec", file, path, wholeSource, keepSauce)) {
-        why = errno == EINVAL ? "not a regular file"
-              : errno == EFBIG ? "larger than 16 MiB, which no display file is"
-                               : std::strerror(errno);
-        return false;
-    }
-    return true;
+    return Read(host, KindOfEnding(LowerExtension(path)), path, how, file);
 }
 
 // Whether a host path (its links followed where it exists) is inside root.

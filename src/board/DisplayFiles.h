@@ -7,20 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "host/Files.h"
 #include "host/Identity.h"
 #include "mecca/Compiler.h"
 
 struct DisplayFile {
     std::string name;      // for notes: as the display named it, or the command line
     std::string hostPath;  // where it was found
-    std::string bytes;
+    // What the board plays (compiled.bytes), and for a .mec compiled in
+    // memory what the compiler said, the source line of each byte and the
+    // files its [include]s and [copy]s read.
+    CompiledDisplay compiled;
     bool raw = false;      // .ans, .avt, .txt: shown as they are, no display codes
     bool caseFolded = false;  // found only by ignoring letter case (a board on Linux would not find it)
-    std::vector<MeccaMessage> messages;  // what the compiler said of a .mec
-    std::vector<std::string> read;       // the files its [include]s and [copy]s read (host paths)
-    // Where a compiled source's bytes came from: the source line of each.
-    std::vector<SourceMark> marks;
-    std::vector<std::string> sources;  // the names the marks refer to
     // A file loaded by name: whose rights it was read with, and what it links
     // and shows is to be read with (bytes made in memory have none).
     std::optional<Identity> reader;
@@ -35,14 +34,19 @@ std::string_view WithoutSauce(std::string_view bytes, int* width = nullptr, bool
 // Bytes held in memory as a display file of that name (also its host path).
 DisplayFile DisplayBytes(const std::string& name, std::string bytes, bool raw = false);
 
+// How a display file is read. A source is compiled only as far as a display
+// can reach, unless wholeSource (a check wants every message); a raw file
+// loses its SAUCE record unless keepSauce (a TTY caller's board shows it).
+struct LoadOptions {
+    bool wholeSource = false;
+    bool keepSauce = false;
+};
+
 // A file named on the command line: a .mec is compiled in memory, .ans,
-// .avt and .txt are raw, anything else is a compiled display file. False
-// (with why) when it cannot be read.
-// A source is compiled only as far as a display can reach, unless wholeSource
-// (a check wants every message).
-// keepSauce: a raw file keeps its SAUCE record (a TTY caller's board shows it).
-bool LoadDisplayFile(const std::string& path, DisplayFile& file, std::string& why, bool wholeSource = false,
-                     bool keepSauce = false);
+// .avt and .txt are raw, anything else is a compiled display file. Not
+// Done when it cannot be read (why says why; a compiled file over 16 MiB
+// is Refused).
+FileResult LoadDisplayFile(const std::string& path, DisplayFile& file, LoadOptions how = {});
 
 enum class NameFound { Found, Missing, OutsideRoot };
 

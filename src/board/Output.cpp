@@ -48,8 +48,8 @@ void TrackSequence(Board& b, char final) {
 
 void Note(Board& b, const std::string& note) {
     std::string line = note;
-    if (b.playing && !b.playing->marks.empty())
-        if (const std::string source = SourceLineOf(b.playing->marks, b.playing->sources, b.codeAt); !source.empty())
+    if (b.playing && !b.playing->compiled.marks.empty())
+        if (const std::string source = SourceLineOf(b.playing->compiled.marks, b.playing->compiled.files, b.codeAt); !source.empty())
             line = source + ": " + note;
     if (b.noted.insert(line).second) b.result.notes.push_back(line);
 }
@@ -208,7 +208,7 @@ void NotePipeCodes(Board& b, uint8_t byte) {
     if (r.size() < 3 || r[0] != '|') return;
     const bool colour = IsDigit(uint8_t(r[1])) && IsDigit(uint8_t(r[2])) && (r[1] - '0') * 10 + (r[2] - '0') <= 31;
     if (colour || FindThemeSlot(r.substr(1)))
-        Note(b, (b.playing && !b.playing->marks.empty() ? std::string("pipe colour codes")  // the source line names the file
+        Note(b, (b.playing && !b.playing->compiled.marks.empty() ? std::string("pipe colour codes")  // the source line names the file
                                                          : b.fileName + " has pipe colour codes") +
                     "; --pipes shows them as the current board does");
 }

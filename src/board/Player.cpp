@@ -14,16 +14,16 @@
 namespace board {
 
 int Next(Board& b, FileRun& r) {
-    if (b.stopped || r.pos >= r.file->bytes.size()) return -1;
+    if (b.stopped || r.pos >= r.file->compiled.bytes.size()) return -1;
     if (++b.read > b.options.readLimit) {
         Stop(b, "the display ends after " + std::to_string(b.options.readLimit) + " bytes read (a [goto] or [top] loop?)");
         return -1;
     }
     r.readTo = r.pos + 1;
-    return uint8_t(r.file->bytes[r.pos++]);
+    return uint8_t(r.file->compiled.bytes[r.pos++]);
 }
 
-int Peek(const FileRun& r) { return r.pos < r.file->bytes.size() ? uint8_t(r.file->bytes[r.pos]) : -1; }
+int Peek(const FileRun& r) { return r.pos < r.file->compiled.bytes.size() ? uint8_t(r.file->compiled.bytes[r.pos]) : -1; }
 
 // Drops everything up to and including the next CR LF (no line end shown);
 // without one, the rest of the file.
@@ -35,7 +35,7 @@ void SkipLine(Board& b, FileRun& r) {
         }
 }
 
-void SkipFile(FileRun& r) { r.pos = r.file->bytes.size(); }
+void SkipFile(FileRun& r) { r.pos = r.file->compiled.bytes.size(); }
 
 namespace {
 
@@ -380,7 +380,7 @@ End PlayOperation(Board& b, DisplayState& st, FileRun& r, const DisplayCode& cod
 End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     const uint8_t avatarByte = uint8_t(CodeOf(Op::Avatar).bytes[0]);
     if (uint8_t(byte) == avatarByte && b.out.escape == OutputStage::Escape::Started) return AfterEscape(b, r);
-    const std::string& all = r.file->bytes;
+    const std::string& all = r.file->compiled.bytes;
     const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
     const DisplayCode* code = FindDisplayCode(ahead);
     if (!code) return End::Going;
@@ -494,10 +494,10 @@ void FlushTrace(Board& b) {
     if (!u.file) return;
     if (u.file != b.tracedFile) std::fprintf(b.options.trace, "== %s\n", PrintableText(u.file->name).c_str());
     b.tracedFile = u.file;
-    const std::string_view unit = std::string_view(u.file->bytes).substr(u.start, u.end - u.start);
+    const std::string_view unit = std::string_view(u.file->compiled.bytes).substr(u.start, u.end - u.start);
     std::string line =
         std::to_string(u.start) + "  " + HexBytes(unit) + "  " + (u.meaning.empty() ? MeaningOf(unit, u.text) : u.meaning);
-    if (const std::string source = SourceLineOf(u.file->marks, u.file->sources, u.start); !source.empty())
+    if (const std::string source = SourceLineOf(u.file->compiled.marks, u.file->compiled.files, u.start); !source.empty())
         line += "  " + source;
     std::fprintf(b.options.trace, "%s  %s\n", PrintableText(line).c_str(), u.after.c_str());
     u.file = nullptr;
@@ -507,8 +507,8 @@ void Trace(Board& b, const FileRun& r, size_t start, bool text) {
     TraceUnit& u = b.traced;
     const std::string after = "row " + std::to_string(b.screen.row) + " column " + std::to_string(b.screen.column) +
                               " more " + std::to_string(b.out.displayLine);
-    const std::string& bytes = r.file->bytes;
-    const auto source = [&](size_t at) { return SourceLineOf(r.file->marks, r.file->sources, at); };
+    const std::string& bytes = r.file->compiled.bytes;
+    const auto source = [&](size_t at) { return SourceLineOf(r.file->compiled.marks, r.file->compiled.files, at); };
     // Text goes on in one stretch while it keeps to one source line; a CR
     // and the LF after it are one line end.
     const bool follows = u.file == r.file && u.end == start && r.readTo > start;

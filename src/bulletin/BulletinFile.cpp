@@ -54,7 +54,7 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& name) {
 
 void WriteLine(BulletinFile& file, const std::string& line) {
     const std::string bytes = line + "\r\n";
-    WriteAll(file.fd, bytes.data(), bytes.size(), file.name);
+    WriteAll(file.fd.fd, bytes.data(), bytes.size(), file.name);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ std::string TwinBeingWritten(const BulletinFile& file) {
 // that another run holds locked is that run's: this run changes nothing.
 // One whose run has ended is replaced. The folder is locked meanwhile, so
 // that two runs on names of different case see each other.
-int CreateLockedPartial(BulletinFile& file) {
+Fd CreateLockedPartial(BulletinFile& file) {
     const int folder = file.folder.fd;
     const Fd folderLock(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderLock.fd >= 0) flock(folderLock.fd, LOCK_EX);  // held only while the partial file is made
@@ -196,7 +196,7 @@ int CreateLockedPartial(BulletinFile& file) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (linkat(folder, fresh.c_str(), folder, file.partialName.c_str(), 0) == 0) {
             unlinkat(folder, fresh.c_str(), 0);
-            return fd.Release();
+            return fd;
         }
         if (errno != EEXIST) break;
         const Fd old(openat(folder, file.partialName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -289,19 +289,14 @@ void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::
     if (haveConfig)
         RefuseReadFile(file, file.partialName, config, "the configuration file, where the bulletin's partial file would go");
     file.fd = CreateLockedPartial(file);
-    if (file.replaces) KeepOwnership(file, file.fd, old);
+    if (file.replaces) KeepOwnership(file, file.fd.fd, old);
     try {
-        CopyHeader(header.fd, file.fd, file.name);
+        CopyHeader(header.fd, file.fd.fd, file.name);
     } catch (...) {  // nothing typed yet: nothing to keep
         unlinkat(file.folder.fd, file.partialName.c_str(), 0);
-        close(file.fd);
-        file.fd = -1;
+        file.fd = Fd();
         throw;
     }
-}
-
-BulletinFile::~BulletinFile() {
-    if (fd >= 0) close(fd);
 }
 
 void WriteHead(BulletinFile& file, const BulletinOptions& o) {
@@ -331,10 +326,9 @@ void WriteTail(BulletinFile& file, const BulletinOptions& o) {
 // locked, and the folder synced after: a power cut leaves the old bulletin
 // or the new one.
 void CloseBulletin(BulletinFile& file) {
-    if (file.fd < 0) return;
+    if (file.fd.fd < 0) return;
     const ActingAs as(file.writer);
-    const Fd fd(file.fd);
-    file.fd = -1;
+    const Fd fd = std::move(file.fd);
     if (fdatasync(fd.fd) != 0) FileFailure("cannot write", file.name);
     if (renameat(file.folder.fd, file.partialName.c_str(), file.folder.fd, file.targetName.c_str()) != 0)
         FileFailure("cannot replace", file.name);

@@ -15,8 +15,9 @@ constexpr int kBodyWidth = 75;
 // replaces (the partial file) and takes that file's place only once it is
 // complete: callers never see half a bulletin, and a run that ends early
 // leaves the old one as it was.
+// The descriptor (and with it the lock) is let go on every way out.
 struct BulletinFile {
-    int fd = -1;
+    Fd fd;
     std::string hostPath;     // the output path resolved (a symbolic link, maybe)
     std::string target;       // the file replaced: the one a link names
     std::string partialPath;  // target + ".partial", where the lines go as they are typed
@@ -26,12 +27,6 @@ struct BulletinFile {
     bool replaces = false;    // the target exists
     std::string name;         // for messages: the DOS path and the host path
     std::string ownerNote;    // the owner or group of the replaced file this run could not keep
-
-    // The descriptor (and with it the lock) is let go on every way out.
-    BulletinFile() = default;
-    BulletinFile(const BulletinFile&) = delete;
-    BulletinFile& operator=(const BulletinFile&) = delete;
-    ~BulletinFile();
 };
 
 // Opens the header, then creates the partial file (replacing one an earlier

@@ -73,7 +73,7 @@ std::string TokenWidths(const std::string& text, const BoardOptions& options) {
 // The file line of each body line: they stand just above the bottom border.
 int FirstBodyFileLine(const Session& session) {
     std::string bytes;
-    if (!ReadRegularFile(ResolveDosPath(session.options.outputPath), bytes)) return 0;
+    if (!ReadRegularFile(ResolveDosPath(session.options.outputPath), bytes).Done()) return 0;
     const std::string bottom = session.options.lineColourToken + session.options.borderBottom;
     int line = 1, bottomLine = 0;
     for (size_t start = 0; start < bytes.size(); ++line) {

@@ -72,26 +72,57 @@ OpenedFile OpenForReading(const std::string& hostPath) {
     return opened;
 }
 
-bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* status, size_t limit) {
+FileResult SystemFailure(int error) {
+    return {error == ENOENT ? FileResult::Outcome::Missing : FileResult::Outcome::Failed, error, std::strerror(error), ""};
+}
+
+namespace {
+
+// Why a file could not be opened, as a result to choose by.
+FileResult NotOpened(const OpenedFile& opened) {
+    FileResult result;
+    result.error = opened.error;
+    if (!opened.refusedLink.empty()) {
+        result.outcome = FileResult::Outcome::Refused;
+        result.why = RefusedLinkText(opened.refusedLink);
+    } else if (opened.notRegular) {
+        result.outcome = FileResult::Outcome::Refused;
+        result.why = opened.error == EINVAL ? "not a regular file" : std::strerror(opened.error);
+    } else {
+        result = SystemFailure(opened.error);
+    }
+    return result;
+}
+
+}  // namespace
+
+FileResult ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* status, size_t limit) {
     contents.clear();
     OpenedFile opened = OpenForReading(hostPath);
-    if (opened.fd.fd < 0) {
-        errno = opened.error;
-        return false;
-    }
+    if (opened.fd.fd < 0) return NotOpened(opened);
     if (status) *status = opened.info;
     const size_t size = size_t(opened.info.st_size);
-    const size_t wanted = limit == size_t(-1) ? size : std::min(size, limit + 1);
-    contents.resize(wanted);
-    size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = read(opened.fd.fd, contents.data() + got, wanted - got);
+    if (!ReadUpTo(opened.fd.fd, limit == size_t(-1) ? size : std::min(size, limit + 1), contents)) {
+        contents.clear();
+        return SystemFailure(errno);
+    }
+    return {};
+}
+
+bool ReadUpTo(int fd, size_t wanted, std::string& contents, int stop) {
+    constexpr size_t kChunk = size_t(1) << 20;  // a stop is looked for chunk by chunk
+    contents.clear();
+    if (stop < 0) contents.reserve(wanted);
+    while (contents.size() < wanted) {
+        const size_t at = contents.size();
+        contents.resize(at + std::min(wanted - at, stop < 0 ? wanted - at : kChunk));
+        const ssize_t n = read(fd, contents.data() + at, contents.size() - at);
+        contents.resize(at + size_t(std::max<ssize_t>(n, 0)));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;  // cut short meanwhile: what is there
-        got += size_t(n);
+        if (stop >= 0 && std::memchr(contents.data() + at, stop, size_t(n))) break;
     }
-    contents.resize(got);
     return true;
 }
 
@@ -144,13 +175,11 @@ Identity ReaderOf(const std::string& path) {
 
 std::vector<std::string> FolderEntries(int folder) {
     std::vector<std::string> names;
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return names;
-    }
+    Fd fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0) return names;
+    DIR* dir = fdopendir(fd.fd);
+    if (!dir) return names;
+    fd.Release();  // the listing owns it now
     while (const dirent* entry = readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
     closedir(dir);
@@ -297,24 +326,30 @@ void RemoveTemporaryOnSignal() {
     for (const int sig : kEndingSignals) sigaction(sig, &action, nullptr);
 }
 
-Written ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
+FileResult ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
     const ActingAs scope(OwnIdentity());  // an output is judged afresh: its folder's owner writes it
     const OutputPlace out = PlaceOutput(path);
-    Written written;
+    FileResult written;
     const auto refused = [&](const std::string& why) {
-        written.outcome = Written::Outcome::Refused;
+        written.outcome = FileResult::Outcome::Refused;
         written.why = why;
         return written;
     };
+    const auto failed = [&](int error) {
+        FileResult failure = SystemFailure(error);
+        failure.outcome = FileResult::Outcome::Failed;  // a folder gone is no missing output
+        failure.note = written.note;
+        return failure;
+    };
     if (const std::string why = OutputRefusal(out, written.note); !why.empty()) return refused(why);
     if (out.exists && !mayReplace) {
-        written.outcome = Written::Outcome::Exists;
+        written.outcome = FileResult::Outcome::Exists;
         return written;
     }
     const int folder = out.place.folder.fd;
     std::string temporary;
     Fd fd = CreateUnique(folder, out.place.name.substr(0, 200) + ".", temporary);
-    if (fd.fd < 0) return refused(std::strerror(errno));
+    if (fd.fd < 0) return failed(errno);
     NoteTemporary(folder, temporary);
     if (out.exists) KeepOwner(fd.fd, out.old);
     bool ok = WriteAll(fd.fd, bytes.data(), bytes.size()) && fdatasync(fd.fd) == 0;
@@ -335,10 +370,10 @@ Written ReplaceFile(const std::string& path, const std::string& bytes, bool mayR
     if (!ok) unlinkat(folder, temporary.c_str(), 0);
     NoteTemporary(-1, "");
     if (!ok && saved == EEXIST) {
-        written.outcome = Written::Outcome::Exists;
+        written.outcome = FileResult::Outcome::Exists;
         return written;
     }
-    if (!ok) return refused(std::strerror(saved));
+    if (!ok) return failed(saved);
     SyncFolder(folder);
     return written;
 }

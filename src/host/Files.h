@@ -28,13 +28,36 @@ struct OpenedFile {
 };
 OpenedFile OpenForReading(const std::string& hostPath);
 
+// What a read or a write of a file came to, for the caller to choose
+// between: done; missing (a read); there and not to be replaced (a write);
+// refused (a link planted in a shared folder, anything but a regular file,
+// a replace that would take the file from its owner); or failed for the
+// system's reason. error is errno's value behind it, why says it in words
+// ("not a regular file", the refused link, the system's words); note, of a
+// write done, says what changed hands, if anything.
+struct FileResult {
+    enum class Outcome { Done, Missing, Exists, Refused, Failed } outcome = Outcome::Done;
+    int error = 0;
+    std::string why, note;
+    bool Done() const { return outcome == Outcome::Done; }
+};
+// What a call that failed with errno's value error came to: Missing for
+// ENOENT, else Failed, with the system's words.
+FileResult SystemFailure(int error);
+
+// Reads up to wanted bytes from fd into contents, again after an interrupted
+// or short read, fewer when the file ends first (cut short meanwhile); with
+// stop, no further than the chunk that holds that byte. False (errno set)
+// on a read error. Every whole-file read goes through it.
+bool ReadUpTo(int fd, size_t wanted, std::string& contents, int stop = -1);
+
 // Reads a whole regular file, as far as its size says when it was opened
 // (a file of the kernel's that tells no size reads as empty, and never
-// blocks); false (errno set) for a missing one, a directory, a FIFO or a
-// device. info, when given, gets its status. At most limit bytes are read
-// (a longer file gets limit + 1, so that the caller can tell).
-bool ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* info = nullptr,
-                     size_t limit = size_t(-1));
+// blocks); Missing, Refused (a directory, a FIFO, a device, a link refused)
+// or Failed otherwise. info, when given, gets its status. At most limit
+// bytes are read (a longer file gets limit + 1, so that the caller can tell).
+FileResult ReadRegularFile(const std::string& hostPath, std::string& contents, struct stat* info = nullptr,
+                           size_t limit = size_t(-1));
 
 // "the configuration c:\max\trevolt\trevolt.cfg (/srv/max/max/trevolt/trevolt.cfg)"
 std::string NameOfFile(const std::string& role, const std::string& dosPath, const std::string& hostPath);
@@ -91,22 +114,13 @@ bool KeepOwner(int fd, const struct stat& old);
 // Syncs a folder, so that a rename in it lasts.
 void SyncFolder(int folder);
 
-// What a write came to: done (note says what changed hands, if anything),
-// not done because the file exists and may not be replaced, or refused
-// (why: a link refused, no regular file, a replace that would take the file
-// from its owner, or the system's reason).
-struct Written {
-    enum class Outcome { Done, Exists, Refused } outcome = Outcome::Done;
-    std::string why, note;
-};
-
 // Writes bytes as the file at path (its links followed): whole under a
 // temporary name beside the target, synced, renamed over it and the folder
 // synced, so that a reader or a power cut sees the old file or the new one.
 // An old file keeps its mode, owner and group; a new one gets 0666 less the
 // umask. Anything there but a regular file is refused before a byte is
 // written, and with mayReplace false an existing file is left (Exists).
-Written ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);
+FileResult ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);
 
 // Makes the folders of path that are missing (mode 0777 as the umask leaves
 // it), each with the rights of the owner of the folder it goes into. ""

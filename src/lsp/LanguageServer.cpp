@@ -580,7 +580,7 @@ std::string CompileSaved(const std::string& uri) {
     const std::string path = PathOfUri(uri);
     std::string saved;
     std::string said;
-    if (const auto open = documents.find(uri); open != documents.end() && ReadRegularFile(path, saved) &&
+    if (const auto open = documents.find(uri); open != documents.end() && ReadRegularFile(path, saved).Done() &&
                                                EditorTextToCp437(open->second.text) != saved)
         said = "the buffer has unsaved changes: compiled the file as saved. ";
     MeccaRun run;
@@ -588,7 +588,7 @@ std::string CompileSaved(const std::string& uri) {
     for (const MeccaMessage& m : compiled.messages) said += FormatMessage(m) + "\n";
     if (HasErrors(compiled)) return said + "not compiled";
     const std::string output = path.substr(0, path.size() - LowerExtension(path).size()) + ".bbs";
-    if (const Written written = ReplaceFile(output, compiled.bytes); written.outcome != Written::Outcome::Done)
+    if (const FileResult written = ReplaceFile(output, compiled.bytes); written.outcome != FileResult::Outcome::Done)
         return said + "cannot write " + output + ": " + written.why;
     return said + "compiled to " + output;
 }

@@ -391,7 +391,7 @@ bool Budgeted(Compile& c, const LoadedSource& file, int line) {
 // Where a file that could not be opened was looked for, and why it failed.
 std::string Cause(const LoadedSource& file) {
     if (file.host.empty()) return "";
-    const std::string why = !file.why.empty() ? file.why : file.error ? std::strerror(file.error) : "";
+    const std::string& why = file.why;
     return "tried " + file.host + (why.empty() ? "" : ": " + why);
 }
 

@@ -80,8 +80,8 @@ struct LoadedSource {
     std::string text;
     std::string host;  // where it is: handed back when it names files in turn
     uint64_t device = 0, inode = 0;
-    int error = 0;     // why it was not found (errno), where known
-    std::string why;   // ... or in words, where errno does not say it
+    int error = 0;     // why it was not found: errno's value, where known
+    std::string why;   // ... and in words
 };
 
 // Text held in memory, as a loader gives it: no file of its own.

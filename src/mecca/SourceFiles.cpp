@@ -23,8 +23,10 @@ bool Unchanged(const std::string& host, const struct stat& before, size_t read) 
 LoadedSource ReadSource(const std::string& host, struct stat& info, size_t limit) {
     LoadedSource file;
     file.host = host;
-    file.found = ReadRegularFile(host, file.text, &info, limit);
-    file.error = file.found ? 0 : errno;
+    const FileResult read = ReadRegularFile(host, file.text, &info, limit);
+    file.found = read.Done();
+    file.error = read.error;
+    file.why = read.why;
     file.device = info.st_dev;
     file.inode = info.st_ino;
     return file;
@@ -72,11 +74,9 @@ CompiledDisplay CompileMeccaFile(MeccaRun& run, const std::string& name) {
     MeccaSource source{name, ReadSource(host, info, kMeccaSourceTextLimit)};
     CompiledDisplay display;
     if (!source.file.found) {
-        const int error = source.file.error;
         display.messages.push_back({name, 0, true,
-                                    error == ENOENT ? "File not found: `" + name + "'"
-                                                    : "cannot read " + name + ": " +
-                                                          (error == EINVAL ? std::string("not a regular file") : std::strerror(error)),
+                                    source.file.error == ENOENT ? "File not found: `" + name + "'"
+                                                                : "cannot read " + name + ": " + source.file.why,
                                     {}, {}});
         return display;
     }

@@ -143,19 +143,11 @@ std::string ReadWholeFile(const std::string& dosPath, const std::string& hostPat
     const Fd fd = OpenRegularFile("the configuration", dosPath, hostPath, SampleDriveHint());
     struct stat info {};
     fstat(fd.fd, &info);
+    // As far as its size says (a kernel file of no size reads as empty);
+    // nothing after a Ctrl-Z is ever read, so none is pulled in past one.
     std::string bytes;
-    char buffer[65536];
-    // As far as its size says (a kernel file of no size reads as empty).
-    for (size_t left = size_t(info.st_size); left > 0;) {
-        const ssize_t n = read(fd.fd, buffer, std::min(sizeof buffer, left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw RunFailure("cannot read " + name + ": " + std::strerror(errno));
-        if (n == 0) break;
-        bytes.append(buffer, size_t(n));
-        left -= size_t(n);
-        // Nothing after a Ctrl-Z is ever read; stop pulling bytes once one is in.
-        if (std::memchr(buffer, 0x1A, size_t(n))) break;
-    }
+    if (!ReadUpTo(fd.fd, size_t(info.st_size), bytes, 0x1A))
+        throw RunFailure("cannot read " + name + ": " + std::strerror(errno));
     return bytes;
 }
 

@@ -42,9 +42,9 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& picture, int 
     // Only a picture is replaced: a display file or a source named by mistake stays.
     static const std::string kSignature = "\x89PNG\r\n\x1a\n";
     std::string start;
-    if (ReadRegularFile(path, start, nullptr, kSignature.size()) && !start.empty() && start.substr(0, 8) != kSignature)
+    if (ReadRegularFile(path, start, nullptr, kSignature.size()).Done() && !start.empty() && start.substr(0, 8) != kSignature)
         throw RunFailure("cannot write " + path + ": it is no PNG picture: not replaced");
-    if (const Written written = ReplaceFile(path, EncodePng(picture, width, height));
-        written.outcome != Written::Outcome::Done)
+    if (const FileResult written = ReplaceFile(path, EncodePng(picture, width, height));
+        written.outcome != FileResult::Outcome::Done)
         throw RunFailure("cannot write " + path + ": " + written.why);
 }

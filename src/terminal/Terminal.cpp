@@ -24,6 +24,7 @@
 #include "base/Failure.h"
 #include "host/LastWords.h"
 #include "host/Process.h"
+#include "host/Walk.h"
 #include "console/FrontEnd.h"
 #include "terminal/Graphics.h"
 #include "terminal/KeyDecoder.h"
@@ -43,7 +44,7 @@ struct TerminalState {
     timespec lastFrame{};      // when the last animation frame was sent
     termios saved{};
     bool savedValid = false;
-    int childTerminal = -1;    // the master side of the child's pseudo-terminal
+    Fd childTerminal;          // the master side of the child's pseudo-terminal
     std::string childShown;    // what the child wrote to it, kept to show again at the end
     std::string childCountLine;  // a MECCA error count line in what no longer fits in childShown
     bool ownScreen = false;    // the program has a screen of its own (the alternate screen)
@@ -492,29 +493,22 @@ namespace {
 // shell had, so that an interactive command works as on the terminal itself.
 // Returns the path of its child side, or "" when there is none to be had.
 std::string OpenChildTerminal() {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        if (master >= 0) close(master);
-        return {};
-    }
-    const char* name = ptsname(master);
-    const int slave = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    if (slave < 0) {
-        close(master);
-        return {};
-    }
-    if (terminal.savedValid) tcsetattr(slave, TCSANOW, &terminal.saved);
+    Fd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.fd < 0 || grantpt(master.fd) != 0 || unlockpt(master.fd) != 0) return {};
+    const char* name = ptsname(master.fd);
+    const Fd child(name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1);
+    if (child.fd < 0) return {};
+    if (terminal.savedValid) tcsetattr(child.fd, TCSANOW, &terminal.saved);
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) ioctl(master, TIOCSWINSZ, &size);
-    close(slave);
-    terminal.childTerminal = master;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) ioctl(master.fd, TIOCSWINSZ, &size);
+    terminal.childTerminal = std::move(master);
     return name;
 }
 
 // Moves what the child wrote to the terminal, keeping a copy. False at its end.
 bool RelayFromChild() {
     char buffer[8192];
-    const ssize_t n = read(terminal.childTerminal, buffer, sizeof buffer);
+    const ssize_t n = read(terminal.childTerminal.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) return true;
     if (n <= 0) return false;
     WriteAll(STDOUT_FILENO, buffer, size_t(n));
@@ -542,24 +536,23 @@ int RelayChildTerminal(pid_t pid) {
         if (resized) {
             resized = 0;
             winsize size{};
-            if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) ioctl(terminal.childTerminal, TIOCSWINSZ, &size);
+            if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) ioctl(terminal.childTerminal.fd, TIOCSWINSZ, &size);
         }
-        pollfd fds[2] = {{terminal.childTerminal, POLLIN, 0}, {STDIN_FILENO, short(keysGo ? POLLIN : 0), 0}};
+        pollfd fds[2] = {{terminal.childTerminal.fd, POLLIN, 0}, {STDIN_FILENO, short(keysGo ? POLLIN : 0), 0}};
         if (poll(fds, 2, 100) <= 0) continue;  // a signal or a pause: look at the child again
         if (fds[0].revents & (POLLIN | POLLHUP)) RelayFromChild();
         if (fds[1].revents & POLLIN) {
             char buffer[1024];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n > 0) WriteAll(terminal.childTerminal, buffer, size_t(n));
+            if (n > 0) WriteAll(terminal.childTerminal.fd, buffer, size_t(n));
             else if (n == 0 || errno != EINTR) keysGo = false;
         } else if (fds[1].revents & (POLLHUP | POLLERR)) {
             keysGo = false;
         }
     }
-    for (pollfd p{terminal.childTerminal, POLLIN, 0}; poll(&p, 1, 50) > 0 && RelayFromChild();) {
+    for (pollfd p{terminal.childTerminal.fd, POLLIN, 0}; poll(&p, 1, 50) > 0 && RelayFromChild();) {
     }
-    close(terminal.childTerminal);
-    terminal.childTerminal = -1;
+    terminal.childTerminal = Fd();
     return status;
 }
 
@@ -630,7 +623,7 @@ int FrontEndWaitChild(Console&, int pid, std::string& shown) {
     childPid = pid;
     int status = 0;
     shown.clear();
-    if (terminal.childTerminal < 0) {
+    if (terminal.childTerminal.fd < 0) {
         GiveTerminalTo(pid);
         kill(-pid, SIGCONT);  // in case it read the terminal before it was its own
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
