@@ -249,6 +249,39 @@ TEST(Player, MorePromptsAnsweredByKeys) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(enter.console, row).find("More"), std::string::npos) << row;
 }
 
+// The sysop at the keyboard of a preview leaves at a wait with q (where no
+// answer is read) or Ctrl-C: the play stops there, the screen as it was,
+// nothing after it sent; at a [readln] q is an answer.
+TEST(Player, TheSysopLeavesAtAWait) {
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    struct Case {
+        const char* what;
+        std::string source, keys, row25;
+        bool left;
+    };
+    const Case cases[] = {
+        {"q at More", lines + "after", "q", "More [Y,n,=]?", true},
+        {"Ctrl-C at More", lines + "after", "\x03", "More [Y,n,=]?", true},
+        {"Ctrl-C at a [readln]", "Name? [readln]\r\nafter", "\x03", "", true},
+        {"q at a [readln] is the answer", "Name? [readln]\r\nafter", "q\r", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeccaRun run;
+        const DisplayFile file = DisplayBytes("t.mec", CompileMeccaText(run, "t.mec", c.source).bytes);
+        BoardOptions options;
+        options.interactive = true;
+        Console console;
+        QueueKeys(console, c.keys);
+        const PlayResult shown = PlayDisplay(console, file, options);
+        EXPECT_EQ(shown.left, c.left);
+        if (!c.row25.empty()) EXPECT_EQ(Row(console, 25), c.row25);
+        const std::string screen = Joined(ScreenRows(console));
+        EXPECT_EQ(screen.find("after") != std::string::npos, !c.left) << screen;
+    }
+}
+
 // The caller's screen length and width as the board counts them, and a
 // [textsize] in the file, which sets both (a size out of range is the
 // caller's own); the terminal stays 80x25.

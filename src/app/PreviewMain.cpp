@@ -449,12 +449,8 @@ int Preview(int argc, char** argv) {
         TerminalOpen(console);
         TerminalFollowsTheCaller("tallowmire-preview");
         TerminalTakeInterruptAsKey();
-        if (o.intro && !ShowIntro(console, file, o.board.caller)) throw PreviewLeft{};
-        shown = PlayDisplay(console, file, o.board);
-    } catch (const PreviewLeft&) {
-        TerminalClose(console);
-        SayFewerRows();
-        return Report(file, {});
+        shown.left = o.intro && !ShowIntro(console, file, o.board.caller);
+        if (!shown.left) shown = PlayDisplay(console, file, o.board);
     } catch (const TerminalLost&) {
         TerminalAbandon();
         return kExitProblem;
@@ -465,7 +461,7 @@ int Preview(int argc, char** argv) {
     }
     TerminalClose(console);
     SayFewerRows();
-    return Report(file, shown);
+    return Report(file, shown.left ? PlayResult{} : shown);  // what was not shown is not reported
 }
 
 }  // namespace

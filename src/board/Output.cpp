@@ -60,6 +60,7 @@ void Stop(Board& b, const std::string& note) {
 }
 
 void Send(Board& b, const std::string& bytes) {
+    if (b.result.left) return;  // the screen stays as the sysop left it
     b.out.sent += bytes.size();
     if (b.out.sent > b.options.sendLimit)
         return Stop(b, "the display ends after " + std::to_string(b.options.sendLimit) + " bytes sent");

@@ -40,10 +40,6 @@ struct BoardOptions {
     ScreenHistory* history = nullptr;  // where to keep what scrolls off the screen, when asked
 };
 
-// Thrown when the sysop leaves an interactive preview at a wait: Ctrl-C, or
-// q where the wait is not for an answer the display reads.
-struct PreviewLeft {};
-
 // The keys that leave the preview where they are read as keys: q, Q, Ctrl-C.
 inline bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || key == "\x03"; }
 
@@ -52,6 +48,9 @@ struct PlayResult {
     bool waiting = false;            // it ended where the board waits for a key nobody typed
     std::string sent;                // what the board sent the caller, when asked to keep it
     std::vector<std::string> folders;  // where the files it showed were found (for a watch)
+    // The sysop left an interactive preview at a wait (Ctrl-C, or q where the
+    // wait is not for an answer the display reads): the play stopped there.
+    bool left = false;
 };
 
 // Plays first on the console's cells as the caller's screen, from a clear

@@ -8,14 +8,18 @@
 namespace board {
 
 // A key from the keyboard (interactive only): one with a character code.
+// None when the sysop leaves with it: the play stops where it is.
 bool RealKey(Board& b, char& key) {
-    if (!b.options.interactive) return false;
+    if (!b.options.interactive || b.result.left) return false;
     BoardSync(b.screen);
     for (;;) {
         const std::string typed = TypedKey(b.screen.console);
         if (typed.size() == 1) {
             key = typed[0];
-            if (key == 0x03 || (!b.readingAnswer && LeavesPreview(typed))) throw PreviewLeft{};
+            if (key == 0x03 || (!b.readingAnswer && LeavesPreview(typed))) {
+                b.result.left = b.stopped = true;
+                return false;
+            }
             return true;
         }
     }
