@@ -8,7 +8,7 @@
 namespace {
 
 // Every known word, as the compiler writes it alone ("[word]").
-const SourceWord kSourceWords[] = {
+constexpr SourceWord kSourceWords[] = {
     {"1equal", WordKind::Fixed, Op::LevelOrKeyEqual, "\x31", 0},
     {"1file", WordKind::Fixed, Op::FileTest, "\x31", 0},
     {"1xclude", WordKind::Fixed, Op::LevelOrKeyNotEqual, "\x31", 0},
@@ -288,14 +288,6 @@ struct NamedNumber {
     int number;
 };
 
-// "gray" is 7; "lightgray", like "darkgray", is 8.
-const NamedNumber kColourNames[] = {
-    {"black", 0},     {"blue", 1},      {"green", 2},      {"cyan", 3},       {"red", 4},
-    {"magenta", 5},   {"brown", 6},     {"gray", 7},       {"grey", 7},       {"darkgray", 8},
-    {"darkgrey", 8},  {"lightgray", 8}, {"lightgrey", 8},  {"lightblue", 9},  {"lightgreen", 10},
-    {"lightcyan", 11}, {"lightred", 12}, {"lightmagenta", 13}, {"yellow", 14}, {"white", 15},
-};
-
 const NamedNumber kMenuCommands[] = {
     {"display_menu", 101},
     {"display_file", 102},
@@ -477,12 +469,21 @@ const SourceWord* FindSourceWord(std::string_view name) {
 
 std::span<const SourceWord> AllSourceWords() { return kSourceWords; }
 
-int ColourNumber(std::string_view name) { return NumberOf(kColourNames, name, -1); }
+int ColourNumber(std::string_view name) {
+    const SourceWord* word = FindSourceWord(name);
+    return word && word->kind == WordKind::Colour ? word->number : -1;
+}
 
 std::string_view ColourName(int number) {
-    for (const NamedNumber& colour : kColourNames)
-        if (colour.number == number) return colour.name;
-    return "gray";
+    // Each colour's first name in the word table: gray before grey, and
+    // darkgray before lightgray, which the compiler also reads as 8.
+    static const auto kNames = [] {
+        std::array<std::string_view, 16> names{};
+        for (const SourceWord& word : kSourceWords)
+            if (word.kind == WordKind::Colour && names[word.number].empty()) names[word.number] = word.name;
+        return names;
+    }();
+    return number >= 0 && number < 16 ? kNames[number] : "gray";
 }
 
 int MenuCommandNumber(std::string_view name) {

@@ -1,24 +1,19 @@
 #include "questionnaire/Tables.h"
 
-// Colours 7 and 8 use the names the MECCA compiler reads as light grey (7) and
-// dark grey (8): it takes "lightgray" as dark grey.
-const std::array<ColourEntry, 15> ColourTokenTable = {{
-    {1, "  1 - Dark Blue", "[blue]"},
-    {2, "  2 - Dark Green", "[green]"},
-    {3, "  3 - Dark Cyan", "[cyan]"},
-    {4, "  4 - Dark Red", "[red]"},
-    {5, "  5 - Dark Magenta", "[magenta]"},
-    {6, "  6 - Brown", "[brown]"},
-    {7, "  7 - Light Gray", "[gray]"},
-    {8, "  8 - Dark Gray", "[darkgray]"},
-    {9, "  9 - Light Blue", "[lightblue]"},
-    {10, " 10 - Light Green", "[lightgreen]"},
-    {11, " 11 - Light Cyan", "[lightcyan]"},
-    {12, " 12 - Light Red", "[lightred]"},
-    {13, " 13 - Light Magenta", "[lightmagenta]"},
-    {14, " 14 - Yellow", "[yellow]"},
-    {15, " 15 - Bright White", "[white]"},
-}};
+#include "mecca/SourceWords.h"
+
+// Each colour's token is its name in the MECCA word table: 7 is "gray" and
+// 8 "darkgray" there (the compiler takes "lightgray" as dark grey too).
+const std::array<ColourEntry, 15> ColourTokenTable = [] {
+    static const char* const kMenuLines[15] = {
+        "  1 - Dark Blue",   "  2 - Dark Green",  "  3 - Dark Cyan",     "  4 - Dark Red", "  5 - Dark Magenta",
+        "  6 - Brown",       "  7 - Light Gray",  "  8 - Dark Gray",     "  9 - Light Blue", " 10 - Light Green",
+        " 11 - Light Cyan",  " 12 - Light Red",   " 13 - Light Magenta", " 14 - Yellow",   " 15 - Bright White",
+    };
+    std::array<ColourEntry, 15> table;
+    for (int n = 1; n <= 15; ++n) table[n - 1] = {n, kMenuLines[n - 1], "[" + std::string(ColourName(n)) + "]"};
+    return table;
+}();
 
 namespace {
 
