@@ -153,6 +153,8 @@ TEST(Differential, CodesCutShortAtTheEndOfAFile) {
         case CodeArgs::Colour: whole += "\x10\x8e"; break;
         case CodeArgs::Run: whole += "x\x05"; break;
         case CodeArgs::RepeatPattern: whole += "\x03" "abc\x02"; break;
+        case CodeArgs::NextCode: whole += "\x08\x05\x06"; break;              // a [locate] after it
+        case CodeArgs::FiveCodes: whole += "\x01\x10\x8e\x02\x03\x04"; break;  // five codes, one a colour
         }
         for (size_t cut = 1; cut < whole.size(); ++cut) {
             const std::string bytes = whole.substr(0, cut);

@@ -276,10 +276,24 @@ TEST(Player, TheSysopLeavesAtAWait) {
         QueueKeys(console, c.keys);
         const PlayResult shown = PlayDisplay(console, file, options);
         EXPECT_EQ(shown.left, c.left);
-        if (!c.row25.empty()) EXPECT_EQ(Row(console, 25), c.row25);
+        if (!c.row25.empty()) {
+            EXPECT_EQ(Row(console, 25), c.row25);
+        }
         const std::string screen = Joined(ScreenRows(console));
         EXPECT_EQ(screen.find("after") != std::string::npos, !c.left) << screen;
     }
+}
+
+// A [repeatseq] whose pattern, sent through the output stage, is another
+// [repeatseq] taking its bytes from the copies: it nests without end, and
+// the preview stops it with a note long before the stack would run out.
+TEST(Player, RepeatsThatRepeatThemselvesStop) {
+    const std::string bytes("\x16\x19\x0e\x6d\x08\x01\x16\x19\x42\x20\x0a\x0c\x00\x02\x05\x05\x5b\x41", 18);
+    Console console;
+    const PlayResult shown = PlayDisplay(console, DisplayBytes("t.bbs", bytes), BoardOptions{});
+    EXPECT_NE(Joined(shown.notes).find("the display ends: [repeatseq] patterns repeat AVATAR codes 1000 deep"),
+              std::string::npos)
+        << Joined(shown.notes);
 }
 
 // The caller's screen length and width as the board counts them, and a

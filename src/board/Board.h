@@ -63,6 +63,7 @@ struct OutputStage {
     std::string sequence;  // the parameters of a sequence it passes on
     size_t sent = 0;
     std::string pendingCode;  // an AVATAR code or run the output stage is still reading
+    int nesting = 0;          // AVATAR codes played from the copies of one another's repeats
     bool silenced = false;    // a TTY caller after 16 0C or 16 0D: nothing more is sent
     std::string pipe;         // a pipe code begun: "|", "|" and a digit, or "|" and a letter
     std::string recent;       // the last glyphs sent, to tell of pipe codes played without them
@@ -82,6 +83,7 @@ struct Board {
     int openDisplays = 0;
     size_t read = 0;
     bool stopped = false;
+    int avatarDepth = 0;  // AVATAR codes read inside 16 0A/0B codes
     PlayResult result;
     std::set<std::string> noted;
     OutputStage out;
@@ -133,11 +135,19 @@ void SendPlain(Board& b, uint8_t byte);
 // Bytes the output stage needs for the AVATAR code or run p begins (0 while
 // that is not known yet).
 size_t PendingLength(const std::string& p);
-// An AVATAR code: c is the byte after 16; its arguments come from the file
-// (a TTY caller gets no sequence: only the board's counters move).
-void PlayAvatar(Board& b, FileRun& r, int c, int depth = 0);
+// The AVATAR codes, their arguments read (a TTY caller gets no sequence:
+// only the board's counters move).
+void AvatarBlink(Board& b);
+void AvatarMove(Board& b, int rows, int columns);
+void AvatarEraseLine(Board& b);
+void AvatarLocate(Board& b, int row, int column);
+void AvatarEraseScreen(Board& b);
+void AvatarRepeat(Board& b, std::string_view args);
+void AvatarArea(Board& b, Op op, std::string_view args);
 // An AVATAR code (16 c ...) the output stage found in bytes it was sent.
 void PlayAvatarBytes(Board& b, const std::string& code);
+// An AVATAR code whose byte after the 16, c, was read on its own (Player.cpp).
+End PlayAvatarByte(Board& b, DisplayState& st, FileRun& r, int c);
 // A new attribute as SGR from the one the board remembers (bit 7: blink).
 void SetAttribute(Board& b, int n);
 // With hot keys, before an echoed key: the remembered attribute again.

@@ -72,23 +72,20 @@ void Send(Board& b, const std::string& bytes) {
 void Send(Board& b, char byte) { Send(b, std::string(1, byte)); }
 
 // Bytes the output stage still needs for a code it found in what it was
-// sent (a run's copies): 0 while that is not known yet.
+// sent (a run's copies): 0 while that is not known yet. The layouts are the
+// code table's; a code that reads the next byte as another code's (16 09)
+// takes its layout from that code.
 size_t PendingLength(const std::string& p) {
-    if (uint8_t(p[0]) == 0x19) return 3;  // a run: its byte and its count
-    size_t at = 1;
-    while (at < p.size() && (p[at] == 0x09 || p[at] == 0x0E)) ++at;  // nothing sent; another code byte follows
-    if (at >= p.size()) return 0;
-    switch (uint8_t(p[at])) {
-    case 0x01: return at + 1 < p.size() ? (p[at + 1] == 0x10 ? at + 3 : at + 2) : 0;
-    case 0x08: return at + 3;
-    case 0x0C: return at + 4;
-    case 0x0D: return at + 5;
-    case 0x0A: case 0x0B: return at + 6;
-    case 0x19:
-        if (at + 1 >= p.size()) return 0;
-        return at + 2 + uint8_t(p[at + 1]) + 1;
-    default: return at + 1;
+    const DisplayCode* code = FindDisplayCode(p);
+    size_t end = code->bytes.size();  // where its arguments start
+    while (code->args == CodeArgs::NextCode) {
+        if (end >= p.size()) return 0;
+        const char pair[2] = {p[0], p[end]};
+        code = FindDisplayCode(std::string_view(pair, 2));
+        end += code->bytes.size() - 1;
     }
+    const size_t args = FixedArgumentLength(*code, std::string_view(p).substr(std::min(end, p.size())));
+    return args == kLengthNotYetKnown ? 0 : end + args;
 }
 
 // True when the byte went to a code the output stage is reading: an AVATAR
@@ -402,94 +399,88 @@ void SetAttribute(Board& b, int n) {
     b.out.rememberedUnknown = n == 0xFF;  // the board's signed byte reads -1
 }
 
-// One AVATAR code: c is the byte after 16; its arguments come from the file.
-// A TTY caller gets no sequence: only the board's counters move.
-void PlayAvatar(Board& b, FileRun& r, int c, int depth) {
-    const bool tty = b.options.tty;
-    while (c == 0x09 || c == 0x0E) c = Next(b, r);  // nothing sent; the next byte is another code
-    if (c < 0 || depth > 8) return;
-    switch (c) {
-    case 0x01: {
-        const int a = Next(b, r);
-        if (a < 0) break;
-        SetAttribute(b, a == 0x10 ? (Next(b, r) & 0x7F) : a);
-        break;
-    }
-    case 0x02:
-        if (!tty) Send(b, "\x1b[5m");
-        b.out.remembered |= 0x80;
-        break;
-    case 0x03: Send(b, tty ? "" : "\x1b[A"), --b.out.rowCounter, --b.out.displayLine; break;
-    case 0x04: Send(b, tty ? "" : "\x1b[B"), ++b.out.rowCounter, ++b.out.displayLine; break;
-    case 0x05: Send(b, tty ? "" : "\x1b[D"), --b.out.columnCounter, --b.out.displayColumn; break;
-    case 0x06: Send(b, tty ? " " : "\x1b[C"), ++b.out.columnCounter, ++b.out.displayColumn; break;
-    case 0x07:
-        if (!tty) Send(b, "\x1b[K");
-        break;
-    case 0x08: {
-        const int row = Next(b, r), column = Next(b, r);
-        if (row < 0 || column < 0) break;
-        if (tty) Send(b, column == 1 ? "\r\n" : "");  // a TTY caller gets a line end for column 1, uncounted
-        else Send(b, "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H");
-        b.out.rowCounter = b.out.displayLine = row;
-        b.out.columnCounter = b.out.displayColumn = column;
-        break;
-    }
-    case 0x0F: {
-        if (tty) break;
-        std::string erase = "\x1b[K";
-        for (int row = b.out.rowCounter; row < b.length; ++row) erase += "\r\n\x1b[K";
-        Send(b, erase + "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
-        break;
-    }
-    case 0x19: {  // the board reads len + 1 bytes: at most 24 of pattern, the count, the rest raw
-        const int length = Next(b, r);
-        if (length < 0) break;
-        std::string pattern, raw;
-        for (int i = 0; i < std::min(length, int(kRepeatPatternLimit)); ++i) pattern += char(Next(b, r));
-        const int count = Next(b, r);
-        if (count < 0) break;
-        for (int i = int(kRepeatPatternLimit); i < length; ++i)
-            if (const int c = Next(b, r); c >= 0) raw += char(c);
-        pattern = pattern.substr(0, pattern.find('\0'));
-        for (int i = 0; i < count && !b.stopped; ++i)
-            for (const char ch : pattern) SendByte(b, uint8_t(ch));
-        if (!raw.empty())
-            Note(b, "a [repeatseq] of " + std::to_string(length) + " bytes: the board repeats the first 24 and sends the " +
-                        std::to_string(raw.size()) + " after the count as they are, no display codes read");
-        for (const char ch : raw) SendByte(b, uint8_t(ch));
-        break;
-    }
-    case 0x0C: case 0x0D: {
-        const int attribute = Next(b, r), fill = c == 0x0D ? Next(b, r) : ' ', rows = Next(b, r), columns = Next(b, r);
-        if (columns < 0) break;
-        if (tty) {  // the board's output stage never leaves this code for a TTY caller
-            Note(b, "a TTY caller is sent nothing more after the area code 16 " + std::string(c == 0x0C ? "0C" : "0D"));
-            b.out.silenced = true;
-            break;
-        }
-        SetAttribute(b, attribute);
-        for (int row = 0; row <= rows; ++row)
-            Send(b, "\x1b[" + std::to_string(b.out.rowCounter + row) + ";" + std::to_string(b.out.columnCounter) + "H" +
-                        std::string(size_t(columns + 1), char(fill)));
-        Send(b, "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
-        break;
-    }
-    case 0x0A: case 0x0B:  // nothing sent; each of the next five bytes is another code
-        for (int i = 0; i < 5 && !b.stopped; ++i) {
-            const int another = Next(b, r);
-            if (another < 0) break;
-            PlayAvatar(b, r, another, depth + 1);
-        }
-        break;
-    default: break;  // swallowed
-    }
+// The AVATAR codes, their arguments read already. A TTY caller gets no
+// sequence: only the board's counters move.
+void AvatarBlink(Board& b) {
+    if (!b.options.tty) Send(b, "\x1b[5m");
+    b.out.remembered |= 0x80;
 }
 
+void AvatarMove(Board& b, int rows, int columns) {
+    const bool tty = b.options.tty;
+    if (rows) Send(b, tty ? "" : rows < 0 ? "\x1b[A" : "\x1b[B");
+    if (columns) Send(b, tty ? (columns > 0 ? " " : "") : columns < 0 ? "\x1b[D" : "\x1b[C");
+    b.out.rowCounter += rows, b.out.displayLine += rows;
+    b.out.columnCounter += columns, b.out.displayColumn += columns;
+}
+
+void AvatarEraseLine(Board& b) {
+    if (!b.options.tty) Send(b, "\x1b[K");
+}
+
+void AvatarLocate(Board& b, int row, int column) {
+    if (b.options.tty) Send(b, column == 1 ? "\r\n" : "");  // a TTY caller gets a line end for column 1, uncounted
+    else Send(b, "\x1b[" + std::to_string(row) + (column == 1 ? "" : ";" + std::to_string(column)) + "H");
+    b.out.rowCounter = b.out.displayLine = row;
+    b.out.columnCounter = b.out.displayColumn = column;
+}
+
+void AvatarEraseScreen(Board& b) {
+    if (b.options.tty) return;
+    std::string erase = "\x1b[K";
+    for (int row = b.out.rowCounter; row < b.length; ++row) erase += "\r\n\x1b[K";
+    Send(b, erase + "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
+}
+
+// args: len, the pattern (at most 24 of the len bytes), the count, then
+// the rest of the len bytes, which the board sends raw.
+void AvatarRepeat(Board& b, std::string_view args) {
+    const size_t length = uint8_t(args[0]), kept = std::min(length, kRepeatPatternLimit);
+    std::string_view pattern = args.substr(1, kept);
+    pattern = pattern.substr(0, pattern.find('\0'));
+    const int count = uint8_t(args[1 + kept]);
+    const std::string_view raw = args.substr(2 + kept);
+    for (int i = 0; i < count && !b.stopped; ++i)
+        for (const char ch : pattern) SendByte(b, uint8_t(ch));
+    if (!raw.empty())
+        Note(b, "a [repeatseq] of " + std::to_string(length) + " bytes: the board repeats the first 24 and sends the " +
+                    std::to_string(raw.size()) + " after the count as they are, no display codes read");
+    for (const char ch : raw) SendByte(b, uint8_t(ch));
+}
+
+// args: the attribute, (for a fill) the character, rows and columns.
+void AvatarArea(Board& b, Op op, std::string_view args) {
+    const bool fill = op == Op::FillArea;
+    if (b.options.tty) {  // the board's output stage never leaves this code for a TTY caller
+        std::string code = HexBytes(CodeOf(op).bytes);
+        for (char& ch : code) ch = char(std::toupper(uint8_t(ch)));
+        Note(b, "a TTY caller is sent nothing more after the area code " + code);
+        b.out.silenced = true;
+        return;
+    }
+    const int attribute = uint8_t(args[0]), fillWith = fill ? uint8_t(args[1]) : ' ';
+    const int rows = uint8_t(args[fill ? 2 : 1]), columns = uint8_t(args[fill ? 3 : 2]);
+    SetAttribute(b, attribute);
+    for (int row = 0; row <= rows; ++row)
+        Send(b, "\x1b[" + std::to_string(b.out.rowCounter + row) + ";" + std::to_string(b.out.columnCounter) + "H" +
+                    std::string(size_t(columns + 1), char(fillWith)));
+    Send(b, "\x1b[" + std::to_string(b.out.rowCounter) + ";" + std::to_string(b.out.columnCounter) + "H");
+}
+
+// A pattern that repeats an AVATAR code repeating itself nests without end
+// but for the read limit; the preview stops long before its stack would.
+constexpr int kOutputNesting = 1000;
+
 void PlayAvatarBytes(Board& b, const std::string& code) {
+    if (b.out.nesting >= kOutputNesting)
+        return Stop(b, "the display ends: [repeatseq] patterns repeat AVATAR codes " + std::to_string(kOutputNesting) +
+                           " deep");
     const DisplayFile bytes = DisplayBytes("", code.substr(2));
     FileRun r(&bytes);
-    PlayAvatar(b, r, uint8_t(code[1]));
+    DisplayState st;  // AVATAR codes change nothing of the display's state
+    ++b.out.nesting;
+    PlayAvatarByte(b, st, r, uint8_t(code[1]));
+    --b.out.nesting;
 }
 
 }  // namespace board

@@ -72,18 +72,6 @@ std::string ReadWord(Board& b, FileRun& r, bool endsAtLineEnd = false) {
     return word;
 }
 
-// How many bytes of the file the board reads for a code's line at most;
-// the rest of a longer line is read as ordinary display bytes.
-size_t LineLimit(Op op) {
-    switch (op) {
-    case Op::Log: case Op::Write: case Op::MenuCmd: return 119;
-    case Op::KeyPoke: case Op::NodeDisplay: return 84;
-    case Op::Apb: return 1045;
-    case Op::Mex: return 1046;
-    default: return 1036;
-    }
-}
-
 // Bytes up to and including the next LF, at most limit of them (a packed
 // run counts as its three); runs expanded, blanks trimmed.
 std::string ReadLine(Board& b, FileRun& r, size_t limit) {
@@ -275,28 +263,86 @@ End AfterEscape(Board& b, FileRun& r) {
 }
 
 // The arguments of a code, read from the file as the board reads them:
-// bytes that follow its code bytes, or a word or a line.
-void ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& bytes, std::string& arg) {
-    switch (code.args) {
-    case CodeArgs::Byte: {
+// bytes that follow its code bytes, or a word or a line (at most the code's
+// line limit; the rest of a longer line is read as ordinary display bytes).
+// False when the file ends inside them: fixed bytes missing read as 0.
+bool ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& bytes, std::string& arg) {
+    bool whole = true;
+    const auto take = [&](int fill) {
         const int c = Next(b, r);
-        if (c >= 0) bytes += char(c);
+        whole = whole && c >= 0;
+        bytes += char(c < 0 ? fill : c);
+        return c;
+    };
+    switch (code.args) {
+    case CodeArgs::Byte:
+        take(0);
         if (code.op == Op::Keys) arg = ReadWord(b, r);  // any other key letter still takes a word
         break;
-    }
-    case CodeArgs::TwoBytes: case CodeArgs::Run: case CodeArgs::ThreeBytes: case CodeArgs::FourBytes: {
-        const int count = code.args == CodeArgs::ThreeBytes ? 3 : code.args == CodeArgs::FourBytes ? 4 : 2;
-        for (int i = 0; i < count; ++i) bytes += char(std::max(0, Next(b, r)));
+    case CodeArgs::TwoBytes: case CodeArgs::Run: case CodeArgs::ThreeBytes: case CodeArgs::FourBytes:
+        for (size_t i = 0; i < FixedArgumentLength(code, ""); ++i) take(0);
+        break;
+    case CodeArgs::Colour:
+        if (take(0) == 0x10 && whole) take(0xFF);  // the board reads a missing second byte as -1
+        break;
+    case CodeArgs::RepeatPattern: {  // len, the pattern, the count; what len has past 24 comes after the count
+        const int length = take(0);
+        if (!whole) break;
+        for (int i = 0; i < std::min(length, int(kRepeatPatternLimit)); ++i) take(0xFF);
+        take(0);
+        for (int i = int(kRepeatPatternLimit); i < length && whole; ++i)
+            if (const int c = Next(b, r); c >= 0) bytes += char(c);
         break;
     }
     case CodeArgs::Word: arg = ReadWord(b, r, code.op == Op::Xpirein); break;
-    case CodeArgs::Line: arg = ReadLine(b, r, LineLimit(code.op)); break;
+    case CodeArgs::Line: arg = ReadLine(b, r, LineLimitOf(code)); break;
     case CodeArgs::TwoThenLine:
-        for (int i = 0; i < 2; ++i) bytes += char(std::max(0, Next(b, r)));
-        arg = ReadLine(b, r, LineLimit(code.op));
+        take(0), take(0);
+        arg = ReadLine(b, r, LineLimitOf(code));
         break;
-    case CodeArgs::None: case CodeArgs::Colour: case CodeArgs::RepeatPattern: break;  // AVATAR codes read their own
+    case CodeArgs::None: case CodeArgs::NextCode: case CodeArgs::FiveCodes: break;
     }
+    return whole;
+}
+
+End PlayOperation(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, const std::string& bytes,
+                  const std::string& arg);
+
+// How deep the board reads AVATAR codes inside 16 0A/0B codes.
+constexpr int kAvatarNesting = 8;
+
+}  // namespace
+
+// An AVATAR code whose byte after the 16 comes from the file on its own:
+// after 16 09 or 16 0E (nothing sent, however many there are), or as one
+// of the five after 16 0A or 16 0B. Nine deep, a code is swallowed.
+End PlayAvatarByte(Board& b, DisplayState& st, FileRun& r, int c) {
+    const char avatar = CodeOf(Op::Avatar).bytes[0];
+    const DisplayCode* code = nullptr;
+    for (; c >= 0; c = Next(b, r)) {
+        const char pair[2] = {avatar, char(c)};
+        code = FindDisplayCode(std::string_view(pair, 2));
+        if (code->args != CodeArgs::NextCode) break;
+    }
+    if (c < 0 || b.avatarDepth > kAvatarNesting) return End::Going;
+    std::string bytes{avatar, char(c)}, arg;
+    // A byte no row names (16 and a byte alone) is the argument of 16 itself.
+    if (bytes.size() == code->bytes.size() && !ReadArguments(b, r, *code, bytes, arg)) return End::Going;
+    return PlayOperation(b, st, r, *code, bytes, arg);
+}
+
+namespace {
+
+// 16 0A or 16 0B: each of the next five bytes is read as another AVATAR code.
+End FiveAvatarCodes(Board& b, DisplayState& st, FileRun& r) {
+    ++b.avatarDepth;
+    for (int i = 0; i < 5 && !b.stopped; ++i) {
+        const int another = Next(b, r);
+        if (another < 0) break;
+        PlayAvatarByte(b, st, r, another);
+    }
+    --b.avatarDepth;
+    return End::Going;
 }
 
 // The one dispatch over the board's operations: every operation of the code
@@ -342,10 +388,20 @@ End PlayOperation(Board& b, DisplayState& st, FileRun& r, const DisplayCode& cod
         Privilege(b, code, r, bytes.size() > code.bytes.size() ? uint8_t(bytes.back()) : 0, arg);
         return End::Going;
     // AVATAR: 16 c, its arguments read as the output stage reads them.
-    case Op::Avatar: case Op::Colour: case Op::Blink: case Op::Up: case Op::Down: case Op::Left: case Op::Right:
-    case Op::Cleol: case Op::Locate: case Op::Cleos: case Op::Repeatseq: case Op::ClearArea: case Op::FillArea:
-        if (bytes.size() > 1) PlayAvatar(b, r, uint8_t(bytes[1]));
-        return End::Going;
+    case Op::Avatar: return End::Going;  // swallowed
+    case Op::Colour: SetAttribute(b, bytes.size() > 3 ? uint8_t(bytes[3]) & 0x7F : uint8_t(bytes[2])); return End::Going;
+    case Op::Blink: AvatarBlink(b); return End::Going;
+    case Op::Up: AvatarMove(b, -1, 0); return End::Going;
+    case Op::Down: AvatarMove(b, 1, 0); return End::Going;
+    case Op::Left: AvatarMove(b, 0, -1); return End::Going;
+    case Op::Right: AvatarMove(b, 0, 1); return End::Going;
+    case Op::Cleol: AvatarEraseLine(b); return End::Going;
+    case Op::Locate: AvatarLocate(b, uint8_t(bytes[2]), uint8_t(bytes[3])); return End::Going;
+    case Op::Cleos: AvatarEraseScreen(b); return End::Going;
+    case Op::Repeatseq: AvatarRepeat(b, std::string_view(bytes).substr(2)); return End::Going;
+    case Op::ClearArea: case Op::FillArea: AvatarArea(b, code.op, std::string_view(bytes).substr(2)); return End::Going;
+    case Op::InsertMode: case Op::DeleteChar: return PlayAvatarByte(b, st, r, Next(b, r));
+    case Op::ScrollUp: case Op::ScrollDown: return FiveAvatarCodes(b, st, r);
     // The board's own: 17 c.
     case Op::Board: case Op::FileArea: case Op::MessageArea: case Op::MessageAreaKind: case Op::MessageReading:
     case Op::MessageCount: case Op::Net: case Op::HelpLevel: case Op::LocalOrRemote: case Op::ExternalProgram:
@@ -386,10 +442,9 @@ End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     if (!code) return End::Going;
     std::string bytes(1, char(byte)), arg;
     for (size_t i = 1; i < code->bytes.size(); ++i) bytes += char(Next(b, r));
-    const bool avatar = uint8_t(bytes[0]) == avatarByte;
-    if (avatar && bytes.size() == 1)  // 16 and a byte no row names: the output stage reads that as a code too
-        if (const int c = Next(b, r); c >= 0) bytes += char(c);
-    if (!avatar) ReadArguments(b, r, *code, bytes, arg);
+    // An AVATAR code the file ends inside does nothing; any other plays
+    // with the bytes it lacks as 0.
+    if (!ReadArguments(b, r, *code, bytes, arg) && uint8_t(bytes[0]) == avatarByte) return End::Going;
     if (b.stopped) return End::Stop;
     return PlayOperation(b, st, r, *code, bytes, arg);
 }

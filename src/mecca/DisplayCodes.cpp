@@ -93,6 +93,11 @@ constexpr DisplayCode kDisplayCodes[] = {
     {Op::Repeatseq, "\x16\x19", A::RepeatPattern, "repeatseq", "repeatseq", "repeats a pattern of up to 24 bytes a number of times"},
     {Op::ClearArea, "\x16\x0c", A::ThreeBytes, "clear area", "", "clears an area of rows and columns from the cursor"},
     {Op::FillArea, "\x16\x0d", A::FourBytes, "fill area", "", "fills an area of rows and columns from the cursor with a character"},
+    // The board sends nothing for these; listed as the codes it swallows.
+    {Op::InsertMode, "\x16\x09", A::NextCode, "avatar", "", "AVATAR's insert mode: nothing sent; the next byte is read as another AVATAR code"},
+    {Op::ScrollUp, "\x16\x0a", A::FiveCodes, "avatar", "", "AVATAR's scroll up: nothing sent; each of the next five bytes is read as another AVATAR code"},
+    {Op::ScrollDown, "\x16\x0b", A::FiveCodes, "avatar", "", "AVATAR's scroll down: nothing sent; each of the next five bytes is read as another AVATAR code"},
+    {Op::DeleteChar, "\x16\x0e", A::NextCode, "avatar", "", "AVATAR's character delete: nothing sent; the next byte is read as another AVATAR code"},
     // Board codes: 17 c.
     {Op::Board, "\x17", A::Byte, "board", "", "a board code the board does nothing with"},
     // Families whose last letter says what: an unknown letter is read and does nothing.
@@ -168,7 +173,7 @@ constexpr DisplayCode kDisplayCodes[] = {
     {Op::NodeNum, "\x17\x6a\x4e", A::None, "node_num", "node_num", "the node (task) number"},
     {Op::NodeOnline, "\x17\x6a\x4f", A::Word, "node_online", "node_online", "the rest of the line only when that node is on line"},
     {Op::NodeAvail, "\x17\x6a\x41", A::Word, "node_avail", "node_avail", "the rest of the line only when that node is available"},
-    {Op::NodeDisplay, "\x17\x6a\x44", A::Line, "node_display", "node_display", "asks another node to show a file; nothing shown here"},
+    {Op::NodeDisplay, "\x17\x6a\x44", A::Line, "node_display", "node_display", "asks another node to show a file; nothing shown here", 84},
     {Op::Ifkey, "\x17\x6b\x49", A::Word, "ifkey", "ifkey", "the rest of the line only for callers with every key listed"},
     {Op::Ifnotkey, "\x17\x6b\x4e", A::Word, "ifnotkey", "ifnotkey", "the rest of the line only for callers with none of the keys listed"},
     {Op::Keyon, "\x17\x6b\x4f", A::Word, "keyon", "keyon", "sets the caller's keys listed"},
@@ -191,18 +196,18 @@ constexpr DisplayCode kDisplayCodes[] = {
     {Op::ExpiryTime, "\x17\x79\x54", A::None, "expiry_time", "expiry_time", "the caller's subscription minutes (None without)"},
     {Op::Exit, "\x17\x45", A::None, "exit", "exit", "ends this file and every file that linked to it"},
     {Op::Link, "\x17\x4c", A::Word, "link", "link", "shows the named file here, then goes on"},
-    {Op::Log, "\x17\x41", A::Line, "log", "log", "writes the line to the board's log; shows nothing"},
-    {Op::Write, "\x17\x57", A::Line, "write", "write", "writes the line to a file; shows nothing"},
-    {Op::Mex, "\x17\x6e", A::Line, "mex", "mex", "runs a MEX program"},
-    {Op::Apb, "\x17\x61", A::Line, "apb", "apb", "sends the line to every node"},
-    {Op::KeyPoke, "\x17\x50", A::Line, "key_poke", "key_poke", "stacks the line as keys the caller typed"},
+    {Op::Log, "\x17\x41", A::Line, "log", "log", "writes the line to the board's log; shows nothing", 119},
+    {Op::Write, "\x17\x57", A::Line, "write", "write", "writes the line to a file; shows nothing", 119},
+    {Op::Mex, "\x17\x6e", A::Line, "mex", "mex", "runs a MEX program", 1046},
+    {Op::Apb, "\x17\x61", A::Line, "apb", "apb", "sends the line to every node", 1045},
+    {Op::KeyPoke, "\x17\x50", A::Line, "key_poke", "key_poke", "stacks the line as keys the caller typed", 84},
     {Op::Ripsend, "\x17\x56", A::Line, "ripsend", "ripsend", "sends a RIP file to a RIP caller"},
     {Op::Ripdisplay, "\x17\x76", A::Line, "ripdisplay", "ripdisplay", "shows a RIP file to a RIP caller"},
     {Op::XternChain, "\x17\x58\x43", A::Line, "xtern_chain", "xtern_chain", "runs an outside program and ends the call"},
     {Op::XternDos, "\x17\x58\x44", A::Line, "xtern_dos", "xtern_dos", "runs an outside program"},
     {Op::XternErlvl, "\x17\x58\x45", A::Line, "xtern_erlvl", "xtern_erlvl", "ends the board with an errorlevel for an outside program"},
     {Op::XternRun, "\x17\x58\x52", A::Line, "xtern_run", "xtern_run", "runs an outside program"},
-    {Op::MenuCmd, "\x17\x72", A::TwoThenLine, "menu_cmd", "", "runs a menu command"},
+    {Op::MenuCmd, "\x17\x72", A::TwoThenLine, "menu_cmd", "", "runs a menu command", 119},
     {Op::Delete, "\x17\x44", A::Word, "delete", "delete", "deletes the named file"},
     {Op::Download, "\x17\x4a", A::Word, "download", "download", "sends the named file to the caller"},
     {Op::Menupath, "\x17\x4d", A::Word, "menupath", "menupath", "sets the folder menus are read from"},
@@ -279,6 +284,24 @@ size_t DisplayCodeLength(const DisplayCode& code, std::string_view bytes) {
     case CodeArgs::TwoThenLine: n = line(n + 2); break;
     case CodeArgs::Colour: n += n < bytes.size() && bytes[n] == 0x10 ? 2 : 1; break;
     case CodeArgs::RepeatPattern: n += n < bytes.size() ? 2 + (unsigned char)bytes[n] : 1; break;
+    case CodeArgs::NextCode: case CodeArgs::FiveCodes: break;  // the codes after it stand on their own
     }
     return std::min(n, bytes.size());
+}
+
+size_t LineLimitOf(const DisplayCode& code) { return code.lineLimit ? code.lineLimit : 1036; }
+
+size_t FixedArgumentLength(const DisplayCode& code, std::string_view args) {
+    switch (code.args) {
+    case CodeArgs::None: case CodeArgs::NextCode: return 0;
+    case CodeArgs::Byte: return 1;
+    case CodeArgs::TwoBytes: case CodeArgs::Run: return 2;
+    case CodeArgs::ThreeBytes: return 3;
+    case CodeArgs::FourBytes: return 4;
+    case CodeArgs::FiveCodes: return 5;
+    case CodeArgs::Colour: return args.empty() ? kLengthNotYetKnown : args[0] == 0x10 ? 2 : 1;
+    case CodeArgs::RepeatPattern: return args.empty() ? kLengthNotYetKnown : 2 + size_t(uint8_t(args[0]));
+    case CodeArgs::Word: case CodeArgs::Line: case CodeArgs::TwoThenLine: return kLengthNotYetKnown;
+    }
+    return kLengthNotYetKnown;
 }

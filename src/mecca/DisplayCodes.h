@@ -17,6 +17,8 @@ enum class CodeArgs : uint8_t {
     Run,           // a byte and how many times
     RepeatPattern, // a length, that many bytes, how many times
     TwoThenLine,   // two bytes, then a line
+    NextCode,      // nothing of its own: the next byte is another AVATAR code's
+    FiveCodes,     // nothing of its own: each of the next five bytes is another AVATAR code's
 };
 
 // Every operation of the board's display code, in the order of the code
@@ -28,7 +30,7 @@ enum class Op : uint8_t {
     Ansopt, Ul, Dl, Ratio, Flow, Color, Nocolor, Endcolor, Rip, Norip, Endrip, Onexit, Quit, Display, Top, Goto,
     Menu, Choice, Readln, Store, Open, Sopen, Post, Subdir, Dos, Language, FileTest, LevelAtLeast, LevelAtMost,
     LevelOrKeyEqual, LevelOrKeyNotEqual, LevelAtLeastElseFile, Acs, Acsfile, Avatar, Colour, Blink, Up, Down, Left,
-    Right, Cleol, Locate, Cleos, Repeatseq, ClearArea, FillArea, Board, FileArea, MessageArea, MessageAreaKind,
+    Right, Cleol, Locate, Cleos, Repeatseq, ClearArea, FillArea, InsertMode, ScrollUp, ScrollDown, DeleteChar, Board, FileArea, MessageArea, MessageAreaKind,
     MessageReading, MessageCount, Net, HelpLevel, LocalOrRemote, ExternalProgram, Chat, Node, Keys, AreaList,
     Privilege, Expiry, Lastcall, BaudBelow, SysName, SysopName, Response, FileCarea, FileCname, FileDarea,
     FileSarea, Sysopbell, Lastuser, MsgCarea, MsgCname, MsgDarea, MsgSarea, MsgCmsg, MsgHmsg, MsgNummsg,
@@ -59,7 +61,20 @@ struct DisplayCode {
     std::string_view name;  // the listing's text, and nothing else
     std::string_view word;  // the source word that writes exactly these bytes alone, or ""
     std::string_view meaning;  // what the board does with it, in one line (for hover texts and help)
+    // A Line or TwoThenLine code: the most bytes of its line the board reads
+    // (0: the board's usual 1036).
+    uint16_t lineLimit = 0;
 };
+
+// The most bytes of a line a code reads: its row's limit, else the board's usual.
+size_t LineLimitOf(const DisplayCode& code);
+
+// How many argument bytes the output stage takes for a code of a fixed
+// layout, given those it has (args): kLengthNotYetKnown while that depends
+// on a byte still to come (a colour's first byte, a pattern's length).
+// The codes that read a word or a line are never taken from a run's copies.
+constexpr size_t kLengthNotYetKnown = size_t(-1);
+size_t FixedArgumentLength(const DisplayCode& code, std::string_view args);
 
 // The table's row of an operation.
 const DisplayCode& CodeOf(Op op);

@@ -58,6 +58,9 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     auto at = [&](size_t i) { return i < args.size() ? uint8_t(args[i]) : 0; };
     switch (code.args) {
     case CodeArgs::None: return name;
+    // Listed as the codes the board swallows: the byte after 16, and what the
+    // player read with it.
+    case CodeArgs::NextCode: case CodeArgs::FiveCodes: return name + " \"" + Printable(bytes.substr(1)) + "\"";
     case CodeArgs::Byte: return name + " \"" + Printable(args) + "\"";
     case CodeArgs::Word: {
         std::string_view word = args;  // a player's trace has the byte that ended it too
