@@ -97,7 +97,7 @@ bool Pending(Board& b, uint8_t byte) {
     if (const size_t need = PendingLength(b.out.pendingCode); need == 0 || b.out.pendingCode.size() < need) return true;
     std::string code;
     code.swap(b.out.pendingCode);
-    if (uint8_t(code[0]) == 0x19) {
+    if (uint8_t(code[0]) == RunByte()) {
         // The output stage's own run: its copies go out as plain bytes.
         for (int i = 0; i < uint8_t(code[2]) && !b.stopped; ++i) SendPlain(b, uint8_t(code[1]));
     } else {
@@ -280,7 +280,7 @@ void ClearScreen(Board& b) {
 void SendByte(Board& b, uint8_t byte) {
     if (b.out.escape == OutputStage::Escape::None) {
         if (Pending(b, byte)) return;  // the byte belonged to a code begun before it
-        if (byte == 0x16 || byte == 0x19) {
+        if (byte == AvatarByte() || byte == RunByte()) {
             b.out.pendingCode = char(byte);
             return;
         }

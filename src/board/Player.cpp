@@ -55,7 +55,7 @@ bool RunInArgument(Board& b, FileRun& r, bool endsAtLineEnd, int& ch, int& n) {
 std::string ReadWord(Board& b, FileRun& r, bool endsAtLineEnd = false) {
     std::string word;
     for (int c = Next(b, r); c >= 0; c = Next(b, r)) {
-        if (c == 0x19) {
+        if (c == RunByte()) {
             int ch, n;
             if (!RunInArgument(b, r, endsAtLineEnd, ch, n)) break;
             word.append(size_t(n), char(ch));
@@ -79,7 +79,7 @@ std::string ReadLine(Board& b, FileRun& r, size_t limit) {
     for (size_t used = 0; used < limit && Peek(r) >= 0; ++used) {
         const int c = Next(b, r);
         if (c < 0 || c == '\n') break;
-        if (c == 0x19) {  // the line ends at the first 0A read, a run's byte or count too
+        if (c == RunByte()) {  // the line ends at the first 0A read, a run's byte or count too
             int ch, n;
             const bool whole = RunInArgument(b, r, true, ch, n);
             used += 2;
@@ -283,7 +283,7 @@ bool ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& b
         for (size_t i = 0; i < FixedArgumentLength(code, ""); ++i) take(0);
         break;
     case CodeArgs::Colour:
-        if (take(0) == 0x10 && whole) take(0xFF);  // the board reads a missing second byte as -1
+        if (take(0) == kColourEscape && whole) take(0xFF);  // the board reads a missing second byte as -1
         break;
     case CodeArgs::RepeatPattern: {  // len, the pattern, the count; what len has past 24 comes after the count
         const int length = take(0);
@@ -317,7 +317,7 @@ constexpr int kAvatarNesting = 8;
 // after 16 09 or 16 0E (nothing sent, however many there are), or as one
 // of the five after 16 0A or 16 0B. Nine deep, a code is swallowed.
 End PlayAvatarByte(Board& b, DisplayState& st, FileRun& r, int c) {
-    const char avatar = CodeOf(Op::Avatar).bytes[0];
+    const char avatar = char(AvatarByte());
     const DisplayCode* code = nullptr;
     for (; c >= 0; c = Next(b, r)) {
         const char pair[2] = {avatar, char(c)};
@@ -434,8 +434,7 @@ End PlayOperation(Board& b, DisplayState& st, FileRun& r, const DisplayCode& cod
 // A byte that starts a code: the code found in the table by its bytes, its
 // arguments read as the board reads them, then played by its operation.
 End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
-    const uint8_t avatarByte = uint8_t(CodeOf(Op::Avatar).bytes[0]);
-    if (uint8_t(byte) == avatarByte && b.out.escape == OutputStage::Escape::Started) return AfterEscape(b, r);
+    if (uint8_t(byte) == AvatarByte() && b.out.escape == OutputStage::Escape::Started) return AfterEscape(b, r);
     const std::string& all = r.file->compiled.bytes;
     const std::string ahead = std::string(1, char(byte)) + all.substr(r.pos, std::min<size_t>(3, all.size() - r.pos));
     const DisplayCode* code = FindDisplayCode(ahead);
@@ -444,7 +443,7 @@ End PlayCode(Board& b, DisplayState& st, FileRun& r, int byte) {
     for (size_t i = 1; i < code->bytes.size(); ++i) bytes += char(Next(b, r));
     // An AVATAR code the file ends inside does nothing; any other plays
     // with the bytes it lacks as 0.
-    if (!ReadArguments(b, r, *code, bytes, arg) && uint8_t(bytes[0]) == avatarByte) return End::Going;
+    if (!ReadArguments(b, r, *code, bytes, arg) && uint8_t(bytes[0]) == AvatarByte()) return End::Going;
     if (b.stopped) return End::Stop;
     return PlayOperation(b, st, r, *code, bytes, arg);
 }
@@ -459,7 +458,7 @@ End PlayByte(Board& b, DisplayState& st, FileRun& r, int byte) {
 // A byte the board shows as it is: no code starts with it (in a raw file
 // only AVATAR codes and runs act).
 bool PlainByte(int byte, bool raw) {
-    if (raw) return byte != 0x16 && byte != 0x19;
+    if (raw) return byte != AvatarByte() && byte != RunByte();
     return !StartsDisplayCode(uint8_t(byte));
 }
 
@@ -474,7 +473,7 @@ End PlayFileBytes(Board& b, DisplayState& st, FileRun& r) {
         b.codeAt = start;
         End end = End::Going;
         if (r.file->raw) {  // every byte to the output stage, where 16 and 19 still act
-            if (byte == 0x16 || byte == 0x19) end = PlayByte(b, st, r, byte);
+            if (byte == AvatarByte() || byte == RunByte()) end = PlayByte(b, st, r, byte);
             else SendByte(b, uint8_t(byte));
         } else {
             const std::string_view onExitCode = CodeOf(Op::Onexit).bytes;

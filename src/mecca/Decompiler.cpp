@@ -209,7 +209,7 @@ void PutLiteral(SourceText& s, std::string_view bytes) {
 
 // 16 01 10 b or 16 01 a as colour words, where a colour word writes them.
 bool PutColour(SourceText& s, std::string_view args, bool last) {
-    if (args.size() == 2 && uint8_t(args[0]) == 0x10) {
+    if (args.size() == 2 && uint8_t(args[0]) == kColourEscape) {
         const uint8_t b = uint8_t(args[1]);
         if ((b & 0x0F) == 5 && b < 0x80) {  // magenta writes 05 where the others write 85
             const int y = b >> 4;

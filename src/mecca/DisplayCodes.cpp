@@ -282,7 +282,7 @@ size_t DisplayCodeLength(const DisplayCode& code, std::string_view bytes) {
     case CodeArgs::Word: n = word(n); break;
     case CodeArgs::Line: n = line(n); break;
     case CodeArgs::TwoThenLine: n = line(n + 2); break;
-    case CodeArgs::Colour: n += n < bytes.size() && bytes[n] == 0x10 ? 2 : 1; break;
+    case CodeArgs::Colour: n += n < bytes.size() && uint8_t(bytes[n]) == kColourEscape ? 2 : 1; break;
     case CodeArgs::RepeatPattern: n += n < bytes.size() ? 2 + (unsigned char)bytes[n] : 1; break;
     case CodeArgs::NextCode: case CodeArgs::FiveCodes: break;  // the codes after it stand on their own
     }
@@ -299,7 +299,7 @@ size_t FixedArgumentLength(const DisplayCode& code, std::string_view args) {
     case CodeArgs::ThreeBytes: return 3;
     case CodeArgs::FourBytes: return 4;
     case CodeArgs::FiveCodes: return 5;
-    case CodeArgs::Colour: return args.empty() ? kLengthNotYetKnown : args[0] == 0x10 ? 2 : 1;
+    case CodeArgs::Colour: return args.empty() ? kLengthNotYetKnown : uint8_t(args[0]) == kColourEscape ? 2 : 1;
     case CodeArgs::RepeatPattern: return args.empty() ? kLengthNotYetKnown : 2 + size_t(uint8_t(args[0]));
     case CodeArgs::Word: case CodeArgs::Line: case CodeArgs::TwoThenLine: return kLengthNotYetKnown;
     }

@@ -75,7 +75,7 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     case CodeArgs::TwoThenLine:
         return name + " " + std::to_string(at(0) * 256 + at(1)) + " " +
                Printable(args.substr(std::min<size_t>(2, args.size())), false);
-    case CodeArgs::Colour: return args.size() >= 2 && at(0) == 0x10 ? Colour(at(1) & 0x7F, false) : Colour(at(0), true);
+    case CodeArgs::Colour: return args.size() >= 2 && at(0) == kColourEscape ? Colour(at(1) & 0x7F, false) : Colour(at(0), true);
     case CodeArgs::Run: return "run of " + std::to_string(at(1)) + " \"" + Printable(args.substr(0, 1)) + "\"";
     case CodeArgs::TwoBytes: return name + " " + std::to_string(at(0)) + " " + std::to_string(at(1));
     case CodeArgs::ThreeBytes:
