@@ -137,7 +137,9 @@ int Usage(const std::string& why) {
     return kExitUsage;
 }
 
-// What one option sets; -1 to go on, else the exit status.
+// What one option sets; -1 to go on, else the exit status. One case for each
+// kind of row in the option table (and no default); the long ones check the
+// values they take.
 int Apply(Options& o, const OptionRow& row, const std::string& value) {
     Caller& caller = o.board.caller;
     const std::string name = row.name;
@@ -326,13 +328,63 @@ void SayUnderTheScreen(const std::vector<std::string>& lines, std::vector<std::s
     said.insert(said.end(), lines.begin() + long(whole), lines.end());
 }
 
+// The changes a watch waits for, in a folder it watches.
+constexpr uint32_t kWatchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB;
+
+// One version of the display: loaded, played onto the console unless it
+// does not compile (the last good screen stays), and the folders of what it
+// read and showed watched too. What it has to say, a line each.
+std::vector<std::string> ShowVersion(const Options& o, Console& console, int changes) {
+    std::vector<std::string> notes, lines;
+    DisplayFile file;
+    const std::string path = NewestForm(o.path, notes);
+    const FileResult loaded = LoadDisplayFile(path, file, {false, o.board.tty});
+    for (const std::string& included : file.compiled.read)  // an include that is missing may yet appear
+        inotify_add_watch(changes, FolderOf(included).c_str(), kWatchedEvents);
+    if (!loaded.Done()) {
+        lines.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(loaded.why));
+    } else if (HasErrors(file.compiled.messages)) {
+        for (const MeccaMessage& m : file.compiled.messages) lines.push_back(FormatMessage(m));
+    } else {
+        Console played;
+        const PlayResult shown = PlayDisplay(played, file, o.board);
+        console.cells = played.cells;
+        console.row = played.row;
+        console.column = played.column;
+        for (const std::string& note : shown.notes) notes.push_back(note);
+        for (const std::string& folder : shown.folders) inotify_add_watch(changes, folder.c_str(), kWatchedEvents);
+        for (const MeccaMessage& m : file.compiled.messages) lines.push_back(FormatMessage(m));
+    }
+    for (const std::string& note : notes) lines.push_back("tallowmire-preview: " + PrintableText(note));
+    return lines;
+}
+
+// Waits for a change or a key that leaves (q, Ctrl-C; other keys do
+// nothing). True when the sysop leaves.
+bool WaitForChange(Console& console, int changes) {
+    for (;;) {
+        if (TerminalWaitKeyOr(console, changes)) {
+            if (LeavesPreview(ReadKey(console))) return true;
+            continue;
+        }
+        char buffer[4096];
+        while (read(changes, buffer, sizeof buffer) > 0) {
+        }
+        usleep(50000);  // an editor's save is often several steps: take them as one
+        while (read(changes, buffer, sizeof buffer) > 0) {
+        }
+        return false;
+    }
+}
+
 // --watch: the display played again each time a file in its folder, the
 // board's, or one of the folders its linked and displayed files came from
 // changes, seen by inotify, so nothing is polled. The waits are answered as
 // for --png; keys only steer the watch. A version that does not compile
 // keeps the last good screen. What each version's compile says is shown
-// under the screen on a taller terminal, else said when the watch ends.
-int Watch(Options& o) {
+// under the screen on a taller terminal, else said (once each) when the
+// watch ends.
+int Watch(const Options& o) {
     static Console console;
     const Fd watched(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     const int changes = watched.fd;
@@ -340,56 +392,17 @@ int Watch(Options& o) {
         std::fprintf(stderr, "tallowmire-preview: cannot watch for changes: %s\n", std::strerror(errno));
         return kExitProblem;
     }
-    const uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB;
-    inotify_add_watch(changes, FolderOf(ResolveDosPath(o.path)).c_str(), events);
-    if (!o.board.root.empty()) inotify_add_watch(changes, o.board.root.c_str(), events);
+    inotify_add_watch(changes, FolderOf(ResolveDosPath(o.path)).c_str(), kWatchedEvents);
+    if (!o.board.root.empty()) inotify_add_watch(changes, o.board.root.c_str(), kWatchedEvents);
     std::vector<std::string> said;
     try {
         TerminalOpen(console);
         TerminalFollowsTheCaller("tallowmire-preview");
         TerminalTakeInterruptAsKey();
-        for (;;) {
-            std::vector<std::string> notes, lines;
-            DisplayFile file;
-            const std::string path = NewestForm(o.path, notes);
-            const FileResult loaded = LoadDisplayFile(path, file, {false, o.board.tty});
-            for (const std::string& included : file.compiled.read)  // an include that is missing may yet appear
-                inotify_add_watch(changes, FolderOf(included).c_str(), events);
-            if (!loaded.Done()) {
-                lines.push_back("tallowmire-preview: cannot read " + PrintableText(path) + ": " + PrintableText(loaded.why));
-            } else if (HasErrors(file.compiled.messages)) {
-                for (const MeccaMessage& m : file.compiled.messages) lines.push_back(FormatMessage(m));  // the last good screen stays
-            } else {
-                Console played;
-                const PlayResult shown = PlayDisplay(played, file, o.board);
-                console.cells = played.cells;
-                console.row = played.row;
-                console.column = played.column;
-                for (const std::string& note : shown.notes) notes.push_back(note);
-                for (const std::string& folder : shown.folders) inotify_add_watch(changes, folder.c_str(), events);
-                for (const MeccaMessage& m : file.compiled.messages) lines.push_back(FormatMessage(m));
-            }
-            for (const std::string& note : notes) lines.push_back("tallowmire-preview: " + PrintableText(note));
+        do {
             said.clear();  // what is said at the end is true of the last version
-            SayUnderTheScreen(lines, said);
-            // A change, or a key: only q and Ctrl-C leave.
-            bool leave = false;
-            for (bool changed = false; !changed && !leave;) {
-                if (TerminalWaitKeyOr(console, changes)) {
-                    const std::string key = ReadKey(console);
-                    leave = LeavesPreview(key);
-                    continue;
-                }
-                char buffer[4096];
-                while (read(changes, buffer, sizeof buffer) > 0) {
-                }
-                usleep(50000);  // an editor's save is often several steps: take them as one
-                while (read(changes, buffer, sizeof buffer) > 0) {
-                }
-                changed = true;
-            }
-            if (leave) break;
-        }
+            SayUnderTheScreen(ShowVersion(o, console, changes), said);
+        } while (!WaitForChange(console, changes));
     } catch (const TerminalLost&) {
         TerminalAbandon();
         return kExitProblem;
@@ -401,6 +414,50 @@ int Watch(Options& o) {
         if (std::find(once.begin(), once.end(), line) == once.end()) once.push_back(line);
     for (const std::string& line : once) std::fprintf(stderr, "%s\n", line.c_str());
     return 0;
+}
+
+// --png: the screen the caller is left with, as a picture.
+int WritePicture(const Options& o, const DisplayFile& file) {
+    static Console console;
+    if (SameFile(ResolveDosPath(o.png), file.hostPath)) {
+        std::fprintf(stderr, "tallowmire-preview: cannot write %s: it is the display file itself\n",
+                     PrintableText(o.png).c_str());
+        return kExitUsage;
+    }
+    const PlayResult shown = PlayDisplay(console, file, o.board);
+    RemoveTemporaryOnSignal();
+    try {
+        WritePng(ResolveDosPath(o.png), ScreenPicture(console), kPixelWidth, kPixelHeight);
+    } catch (const RunFailure& failure) {
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(failure.what()).c_str());
+        return kExitUsage;
+    }
+    return Report(file, shown);
+}
+
+// On the terminal, the sysop at the keyboard as the caller: the waits take
+// real keys, and q or Ctrl-C at one leaves.
+int PlayOnTerminal(Options& o, const DisplayFile& file) {
+    static Console console;
+    PlayResult shown;
+    o.board.interactive = true;
+    try {
+        TerminalOpen(console);
+        TerminalFollowsTheCaller("tallowmire-preview");
+        TerminalTakeInterruptAsKey();
+        shown.left = o.intro && !ShowIntro(console, file, o.board.caller);
+        if (!shown.left) shown = PlayDisplay(console, file, o.board);
+    } catch (const TerminalLost&) {
+        TerminalAbandon();
+        return kExitProblem;
+    } catch (const RunFailure& failure) {
+        TerminalAbandon();
+        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(failure.what()).c_str());
+        return kExitProblem;
+    }
+    TerminalClose(console);
+    SayFewerRows();
+    return Report(file, shown.left ? PlayResult{} : shown);  // what was not shown is not reported
 }
 
 int Preview(int argc, char** argv) {
@@ -421,47 +478,13 @@ int Preview(int argc, char** argv) {
     }
     if (o.check) return Report(file, {});
     if (o.trace) return TracePlay(file, o);
-    static Console console;
-    if (!o.png.empty()) {
-        if (SameFile(ResolveDosPath(o.png), file.hostPath)) {
-            std::fprintf(stderr, "tallowmire-preview: cannot write %s: it is the display file itself\n",
-                         PrintableText(o.png).c_str());
-            return kExitUsage;
-        }
-        const PlayResult shown = PlayDisplay(console, file, o.board);
-        RemoveTemporaryOnSignal();
-        try {
-            WritePng(ResolveDosPath(o.png), ScreenPicture(console), kPixelWidth, kPixelHeight);
-        } catch (const RunFailure& failure) {
-            std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(failure.what()).c_str());
-            return kExitUsage;
-        }
-        return Report(file, shown);
-    }
+    if (!o.png.empty()) return WritePicture(o, file);
     if (!isatty(STDOUT_FILENO)) return IntoPipe(file, o);
     if (!isatty(STDIN_FILENO)) {
         std::fprintf(stderr, "tallowmire-preview: standard input must be a terminal when standard output is one\n");
         return kExitUsage;
     }
-    PlayResult shown;
-    o.board.interactive = true;
-    try {
-        TerminalOpen(console);
-        TerminalFollowsTheCaller("tallowmire-preview");
-        TerminalTakeInterruptAsKey();
-        shown.left = o.intro && !ShowIntro(console, file, o.board.caller);
-        if (!shown.left) shown = PlayDisplay(console, file, o.board);
-    } catch (const TerminalLost&) {
-        TerminalAbandon();
-        return kExitProblem;
-    } catch (const RunFailure& failure) {
-        TerminalAbandon();
-        std::fprintf(stderr, "tallowmire-preview: %s\n", PrintableText(failure.what()).c_str());
-        return kExitProblem;
-    }
-    TerminalClose(console);
-    SayFewerRows();
-    return Report(file, shown.left ? PlayResult{} : shown);  // what was not shown is not reported
+    return PlayOnTerminal(o, file);
 }
 
 }  // namespace

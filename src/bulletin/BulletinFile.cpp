@@ -97,17 +97,61 @@ bool CopiesUnchanged(const char* p, size_t n, bool afterLf, bool& endsLine) {
     return true;
 }
 
-void CopyHeader(int fromFd, int toFd, const std::string& toName) {
+namespace {
+
+// Where a header copy stands between two chunks of it.
+struct HeaderCopy {
+    bool afterLf = false;         // the last byte copied was an LF (a CR after it is data)
+    bool afterLineEndCr = false;  // a CR was written as a line end: an LF right after it is its own
+    bool lineOpen = false;        // the last line written has no line end yet
+};
+
+// A chunk that is not plain CR LF lines, byte by byte into out. True when a
+// Ctrl-Z ends the header.
+bool CopyHeaderBytes(const char* p, const char* end, HeaderCopy& h, std::string& out) {
     // Only four bytes need a decision; runs of all others are copied whole.
     static const auto special = [] {
         std::array<bool, 256> table{};
         for (unsigned char ch : {'\0', '\n', '\r', '\x1A'}) table[ch] = true;
         return table;
     }();
+    while (p < end) {
+        const char* run = p;
+        while (run < end && !special[(unsigned char)*run]) ++run;
+        if (run > p) {
+            out.append(p, size_t(run - p));
+            h.lineOpen = true;
+            h.afterLf = h.afterLineEndCr = false;
+            p = run;
+            continue;
+        }
+        const char ch = *p++;
+        if (ch == '\x1A') return true;
+        if (ch == '\0') continue;
+        if (h.afterLineEndCr) {
+            h.afterLineEndCr = false;
+            if (ch == '\n') continue;  // the LF of a CR LF pair
+        }
+        if (ch == '\r' && !h.afterLf) {
+            out += "\r\n";
+            h.afterLineEndCr = true;
+            h.lineOpen = h.afterLf = false;
+            continue;
+        }
+        out += ch;
+        h.lineOpen = true;
+        h.afterLf = ch == '\n';
+    }
+    return false;
+}
+
+}  // namespace
+
+void CopyHeader(int fromFd, int toFd, const std::string& toName) {
     std::vector<char> in(size_t(1) << 18);
     std::string out;
     out.reserve(in.size() * 2);
-    bool afterLf = false, afterLineEndCr = false, lineOpen = false;
+    HeaderCopy h;
     for (bool ended = false; !ended;) {
         const ssize_t n = read(fromFd, in.data(), in.size());
         if (n < 0) {
@@ -115,50 +159,20 @@ void CopyHeader(int fromFd, int toFd, const std::string& toName) {
             FileFailure("cannot read the header for", toName);
         }
         if (n == 0) break;
-        const char* p = in.data();
-        const char* const end = p + n;
+        const char* const end = in.data() + n;
         bool endsLine = false;
-        if (!afterLineEndCr && CopiesUnchanged(p, size_t(n), afterLf, endsLine)) {
+        if (!h.afterLineEndCr && CopiesUnchanged(in.data(), size_t(n), h.afterLf, endsLine)) {
             // The usual header: CR LF lines. Written as read.
-            WriteAll(toFd, p, size_t(n), toName);
-            lineOpen = !endsLine;
-            afterLf = end[-1] == '\n' && !endsLine;
+            WriteAll(toFd, in.data(), size_t(n), toName);
+            h.lineOpen = !endsLine;
+            h.afterLf = end[-1] == '\n' && !endsLine;
             continue;
         }
-        while (p < end) {
-            const char* run = p;
-            while (run < end && !special[(unsigned char)*run]) ++run;
-            if (run > p) {
-                out.append(p, size_t(run - p));
-                lineOpen = true;
-                afterLf = afterLineEndCr = false;
-                p = run;
-                continue;
-            }
-            const char ch = *p++;
-            if (ch == '\x1A') {
-                ended = true;
-                break;
-            }
-            if (ch == '\0') continue;
-            if (afterLineEndCr) {
-                afterLineEndCr = false;
-                if (ch == '\n') continue;  // the LF of a CR LF pair
-            }
-            if (ch == '\r' && !afterLf) {
-                out += "\r\n";
-                afterLineEndCr = true;
-                lineOpen = afterLf = false;
-                continue;
-            }
-            out += ch;
-            lineOpen = true;
-            afterLf = ch == '\n';
-        }
+        ended = CopyHeaderBytes(in.data(), end, h, out);
         WriteAll(toFd, out.data(), out.size(), toName);
         out.clear();
     }
-    if (lineOpen) WriteAll(toFd, "\r\n", 2, toName);
+    if (h.lineOpen) WriteAll(toFd, "\r\n", 2, toName);
 }
 
 namespace {

@@ -64,6 +64,9 @@ bool PlantedInSharedFolder(int folder, const struct stat& link) {
 
 }  // namespace
 
+// One loop over the names, kept whole: each name is looked up, judged and
+// followed on the folder descriptor and with the identity the names before
+// it left, and those two are all the state there is.
 Place WalkTo(const std::string& path, bool followLast) {
     Place p;
     const bool absolute = !path.empty() && path[0] == '/';

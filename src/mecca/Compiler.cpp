@@ -450,6 +450,8 @@ void Copy(Compile& c, std::string_view name, int line) {
 }
 
 // What a known word does; the words it takes come from the rest of its bracket.
+// One case for each kind of word and no default, so that a new kind does not
+// build without one: the length is the table's, each case a line or a few.
 void CompileKnownWord(Compile& c, const SourceWord& word, BracketWords& words, int line) {
     c.afterGoto = word.kind == WordKind::Goto;
     std::string_view arg;
