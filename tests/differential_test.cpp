@@ -139,7 +139,7 @@ TEST(Differential, RandomSourcesThroughEveryPart) {
 // byte listed once.
 TEST(Differential, CodesCutShortAtTheEndOfAFile) {
     for (size_t i = 0; i < OperationCount(); ++i) {
-        const DisplayCode& code = CodeOf(Op(i));
+        const DisplayCode& code = DisplayCodeOf(Op(i));
         std::string whole(code.bytes);
         switch (code.args) {
         case CodeArgs::None: break;

@@ -225,14 +225,14 @@ TEST(MeccaCompiler, WordsWriteCodesTheListingNames) {
     EXPECT_EQ(AllSourceWords().size(), 272u);
     for (const SourceWord& word : AllSourceWords()) {
         if (word.op == kNoCode) continue;  // nothing, or plain text ("%d")
-        const std::string bytes = std::string(CodeOf(word.op).bytes) + std::string(word.args);
-        ASSERT_EQ(FindDisplayCode(bytes), &CodeOf(word.op)) << word.name;
+        const std::string bytes = std::string(DisplayCodeOf(word.op).bytes) + std::string(word.args);
+        ASSERT_EQ(FindDisplayCode(bytes), &DisplayCodeOf(word.op)) << word.name;
         if (word.kind != WordKind::Fixed && word.kind != WordKind::Colour) continue;
         MeccaRun run;
         EXPECT_EQ(CompileMeccaText(run, "t.mec", "[" + std::string(word.name) + "]").bytes, bytes) << word.name;
     }
     for (const char* word : {"cls", "enter", "goto", "link", "iftime", "msg_local", "xtern_run", "priv_level"})
-        EXPECT_EQ(CodeOf(FindSourceWord(word)->op).name, std::string_view(word));
+        EXPECT_EQ(DisplayCodeOf(FindSourceWord(word)->op).name, std::string_view(word));
     MeccaRun run;
     run.keepMarks = true;
     const CompiledDisplay display = CompileMeccaText(run, "t.mec", "[yellow]Hello\r\n[goto end]\r\n[/end][link]misc\\foo\r\n");
@@ -301,7 +301,7 @@ TEST(MeccaCompiler, LimitsOnIncludes) {
 // give back that operation, and its source word writes exactly its bytes.
 TEST(DisplayCodes, EveryOperationComesBackFromItsBytes) {
     for (size_t i = 0; i < OperationCount(); ++i) {
-        const DisplayCode& code = CodeOf(Op(i));
+        const DisplayCode& code = DisplayCodeOf(Op(i));
         SCOPED_TRACE(std::string(code.name));
         EXPECT_EQ(code.op, Op(i));
         ASSERT_EQ(FindDisplayCode(code.bytes), &code);

@@ -25,7 +25,7 @@ std::string GroupOf(const SourceWord& word) {
     default: break;
     }
     if (word.op == kNoCode) return "meccaFlow";
-    const DisplayCode& code = CodeOf(word.op);
+    const DisplayCode& code = DisplayCodeOf(word.op);
     const std::string meaning(code.meaning);
     if (meaning.find("the rest of the line") != std::string::npos || meaning.find("the rest of the file") != std::string::npos ||
         meaning.find("skips") != std::string::npos || meaning.find("tests") != std::string::npos)

@@ -109,7 +109,7 @@ bool Pending(Board& b, uint8_t byte) {
 // The AVATAR colour code (16 01) through the output stage, as the board
 // sends it before an attribute of its own.
 void SendColourCode(Board& b) {
-    for (const char ch : CodeOf(Op::Colour).bytes) SendByte(b, uint8_t(ch));
+    for (const char ch : DisplayCodeOf(Op::Colour).bytes) SendByte(b, uint8_t(ch));
 }
 
 // The theme slots as the board ships them, and the pipe codes each stands for.
@@ -452,7 +452,7 @@ void AvatarRepeat(Board& b, std::string_view args) {
 void AvatarArea(Board& b, Op op, std::string_view args) {
     const bool fill = op == Op::FillArea;
     if (b.options.tty) {  // the board's output stage never leaves this code for a TTY caller
-        std::string code = HexBytes(CodeOf(op).bytes);
+        std::string code = HexBytes(DisplayCodeOf(op).bytes);
         for (char& ch : code) ch = char(std::toupper(uint8_t(ch)));
         Note(b, "a TTY caller is sent nothing more after the area code " + code);
         b.out.silenced = true;

@@ -96,7 +96,7 @@ std::string ReadLine(Board& b, FileRun& r, size_t limit) {
 // Skips to the code that ends a section (0F e, 0F I); without one, the
 // rest of the file.
 void SkipTo(Board& b, FileRun& r, Op end) {
-    const std::string_view code = CodeOf(end).bytes;
+    const std::string_view code = DisplayCodeOf(end).bytes;
     for (int c = Next(b, r); c >= 0; c = Next(b, r))
         if (c == uint8_t(code[0]) && Peek(r) == uint8_t(code[1])) {
             Next(b, r);
@@ -250,7 +250,7 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
 // An AVATAR code right after an ESC: the output stage sends the byte after
 // an ESC raw, so the code is not read as one; its bytes go out as they are.
 End AfterEscape(Board& b, FileRun& r) {
-    std::string code(CodeOf(Op::Avatar).bytes);
+    std::string code(DisplayCodeOf(Op::Avatar).bytes);
     while (PendingLength(code) == 0 || code.size() < PendingLength(code)) {
         const int c = Next(b, r);
         if (c < 0) break;
@@ -476,7 +476,7 @@ End PlayFileBytes(Board& b, DisplayState& st, FileRun& r) {
             if (byte == AvatarByte() || byte == RunByte()) end = PlayByte(b, st, r, byte);
             else SendByte(b, uint8_t(byte));
         } else {
-            const std::string_view onExitCode = CodeOf(Op::Onexit).bytes;
+            const std::string_view onExitCode = DisplayCodeOf(Op::Onexit).bytes;
             const bool onExit = byte == uint8_t(onExitCode[0]) && Peek(r) == uint8_t(onExitCode[1]);
             end = PlayByte(b, st, r, byte);
             st.handledSinceOnExit = !onExit;

@@ -393,11 +393,11 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
                 if (next.bracket == w.bracket && next.index == w.index + 1 && shown != kNoCode && !next.text.empty() &&
                     next.text[0] != '/')
                     text += "\n\n`" + next.text + "`: passes for " +
-                            LevelsPassing(CodeOf(shown), char(std::toupper(uint8_t(next.text[0]))));
+                            LevelsPassing(DisplayCodeOf(shown), char(std::toupper(uint8_t(next.text[0]))));
             return text;
         }
         if (word->op != kNoCode) {
-            const DisplayCode& code = CodeOf(word->op);
+            const DisplayCode& code = DisplayCodeOf(word->op);
             std::string bytes = Hex(code.bytes);
             if (!word->args.empty()) bytes += " " + Hex(word->args);
             return text + ": " + std::string(code.meaning) + "\n\nwrites `" + bytes + "`";
@@ -406,7 +406,7 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
     }
     for (const TestFormWord& t : TestFormWords())
         if (w.text.size() == 1 + t.suffix.size() && w.text.substr(1) == t.suffix) {
-            const DisplayCode& code = CodeOf(t.op);
+            const DisplayCode& code = DisplayCodeOf(t.op);
             char upper = char(std::toupper(uint8_t(w.text[0])));
             return shown + ": " + std::string(code.meaning) + "\n\nwrites `" + Hex(code.bytes) + " " +
                    Hex(std::string(1, upper)) + "`; passes for " + LevelsPassing(code, upper);
@@ -497,7 +497,7 @@ json Completion(const json& params) {
     } else {
         for (const SourceWord& word : AllSourceWords()) {
             const std::string detail = word.kind == WordKind::Colour ? "the colour " + std::string(ColourName(word.number))
-                                       : word.op != kNoCode         ? std::string(CodeOf(word.op).meaning)
+                                       : word.op != kNoCode         ? std::string(DisplayCodeOf(word.op).meaning)
                                                                     : "a word of the compiler's own";
             items.push_back(Item(std::string(word.name), word.kind == WordKind::Colour ? 16 : 14, detail));
         }

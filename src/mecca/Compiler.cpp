@@ -117,7 +117,7 @@ void Write(Compile& c, std::string_view bytes) {
 
 // An operation of the board: its code, then the bytes of its arguments.
 void Emit(Compile& c, Op op, std::string_view args = {}) {
-    if (op != kNoCode) Write(c, CodeOf(op).bytes);
+    if (op != kNoCode) Write(c, DisplayCodeOf(op).bytes);
     Write(c, args);
 }
 void Emit(Compile& c, Op op, uint8_t arg) { Emit(c, op, std::string_view(reinterpret_cast<const char*>(&arg), 1)); }
@@ -315,7 +315,7 @@ void Compare(Compile& c, const SourceWord& op, BracketWords& words) {
                                         : (op.name == "eq" || op.name == "ge" || op.name == "gt");
         Emit(c, keysOn ? Op::Ifkey : Op::Ifnotkey, keys + ' ');
     }
-    if (action == 2 && form.quitCode) Emit(c, Op::Quit, CodeOf(Op::LineEnd).bytes);
+    if (action == 2 && form.quitCode) Emit(c, Op::Quit, DisplayCodeOf(Op::LineEnd).bytes);
 }
 
 void IfTime(Compile& c, const SourceWord& word, BracketWords& words, int line) {
@@ -683,7 +683,7 @@ std::string PackedRun(uint8_t byte, size_t n) {
     const auto piece = [&](size_t k) {
         if (k <= 3) return bytes.append(k, char(byte)), void();
         if (k == 10 || k == 13 || k == 26) bytes += char(byte), --k;
-        bytes += CodeOf(Op::Run).bytes;
+        bytes += DisplayCodeOf(Op::Run).bytes;
         bytes += char(byte);
         bytes += char(k);
     };

@@ -245,7 +245,7 @@ constexpr std::array<bool, 256> kStartsCode = [] {
 
 }  // namespace
 
-const DisplayCode& CodeOf(Op op) { return kDisplayCodes[size_t(op)]; }
+const DisplayCode& DisplayCodeOf(Op op) { return kDisplayCodes[size_t(op)]; }
 
 size_t OperationCount() { return std::size(kDisplayCodes); }
 

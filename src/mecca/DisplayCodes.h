@@ -77,7 +77,7 @@ constexpr size_t kLengthNotYetKnown = size_t(-1);
 size_t FixedArgumentLength(const DisplayCode& code, std::string_view args);
 
 // The table's row of an operation.
-const DisplayCode& CodeOf(Op op);
+const DisplayCode& DisplayCodeOf(Op op);
 
 // In a Colour argument, the byte before an attribute written with bit 7
 // cleared (16 01 10 a).
@@ -85,8 +85,8 @@ constexpr uint8_t kColourEscape = 0x10;
 
 // The first bytes of the two codes the board's output stage reads itself,
 // wherever they come from: an AVATAR code (16 c) and a run (19 x n).
-inline uint8_t AvatarByte() { return uint8_t(CodeOf(Op::Avatar).bytes[0]); }
-inline uint8_t RunByte() { return uint8_t(CodeOf(Op::Run).bytes[0]); }
+inline uint8_t AvatarByte() { return uint8_t(DisplayCodeOf(Op::Avatar).bytes[0]); }
+inline uint8_t RunByte() { return uint8_t(DisplayCodeOf(Op::Run).bytes[0]); }
 
 // Whether a code starts with this byte (else it is plain text).
 bool StartsDisplayCode(uint8_t byte);
