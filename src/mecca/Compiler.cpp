@@ -311,6 +311,10 @@ void Compare(Compile& c, const SourceWord& op, BracketWords& words) {
         for (const char key : level.substr(slash + 1))
             if ((key >= '1' && key <= '8') || (key >= 'a' && key <= 'z')) keys += char(Upper(key));
     if (!keys.empty()) {
+        // Which keys test is written depends, for the show and quit actions,
+        // on the word as spelt: "eq", "ge" and "gt" test the keys on, while
+        // their twins "equal", "above" and the rest test them off. The
+        // board's compiler keys on the spelling too (measured), so this does.
         const bool keysOn = action == 1 ? (op.number == kNe || op.number == kLt || op.number == kLe)
                                         : (op.name == "eq" || op.name == "ge" || op.name == "gt");
         Emit(c, keysOn ? Op::Ifkey : Op::Ifnotkey, keys + ' ');

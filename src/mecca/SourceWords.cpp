@@ -162,6 +162,8 @@ constexpr SourceWord kSourceWords[] = {
     {"locate", WordKind::Fixed, Op::Locate, "", 0},
     {"log", WordKind::Fixed, Op::Log, "", 0},
     {"lt", WordKind::Compare, kNoCode, "", kLt},
+    // The board's compiler writes magenta without the blink-clearing bit the
+    // other colours carry (10 05, not 10 85): measured, and kept.
     {"magenta", WordKind::Colour, Op::Colour, "\x10\x05", 5},
     {"maxed", WordKind::Fixed, Op::Maxed, "", 0},
     {"menu", WordKind::Fixed, Op::Menu, "", 0},
