@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "board/Board.h"
 #include "board/Player.h"
 #include "mecca/Compiler.h"
+#include "mecca/Listing.h"
 #include "mecca/SourceFiles.h"
 #include "support/TestSupport.h"
 
@@ -294,6 +296,31 @@ TEST(Player, RepeatsThatRepeatThemselvesStop) {
     EXPECT_NE(Joined(shown.notes).find("the display ends: [repeatseq] patterns repeat AVATAR codes 1000 deep"),
               std::string::npos)
         << Joined(shown.notes);
+}
+
+// How many bytes the output stage takes for an AVATAR code or a run that a
+// run's copies begin, as the board reads each layout (0: not known yet).
+TEST(Player, CodesTheOutputStageCompletes) {
+    const std::pair<std::string, size_t> cases[] = {
+        {"\x19", 3},                  // a run: its byte and its count
+        {"\x16", 2},                  // 16 and a code byte no row names
+        {"\x16\x02", 2},              // no arguments
+        {"\x16\x01", 0},              // a colour: its first byte says how many
+        {"\x16\x01\x07", 3},
+        {"\x16\x01\x10", 4},          // 10, then the attribute
+        {"\x16\x08", 4},              // row, column
+        {"\x16\x0c", 5},              // attribute, rows, columns
+        {"\x16\x0d", 6},              // attribute, character, rows, columns
+        {"\x16\x0a", 7},              // five codes
+        {"\x16\x0b", 7},
+        {"\x16\x19", 0},              // a pattern: its length says how many
+        {"\x16\x19\x03", 7},          // length, three bytes, count
+        {"\x16\x09", 0},              // the next byte is another code's
+        {"\x16\x09\x01\x10", 5},
+        {"\x16\x0e\x09\x08", 6},
+    };
+    for (const auto& [pending, length] : cases)
+        EXPECT_EQ(board::PendingLength(pending), length) << HexBytes(pending);
 }
 
 // The caller's screen length and width as the board counts them, and a
