@@ -323,6 +323,32 @@ TEST(Player, CodesTheOutputStageCompletes) {
         EXPECT_EQ(board::PendingLength(pending), length) << HexBytes(pending);
 }
 
+// AVATAR codes that read the byte after them as another code's (16 09, 16
+// 0E) or each of the next five (16 0A, 16 0B), nine deep at most, as the
+// board sends them to an ANSI caller.
+TEST(Player, AvatarCodesReadAsOtherCodes) {
+    const std::string blink = "\x1b[5m";
+    struct Case {
+        const char* what;
+        std::string bytes, sent;
+    };
+    const Case cases[] = {
+        {"16 09 before a colour", "\x16\x09\x01\x0e" "A", "\x1b[1;33mA"},
+        {"16 0E and 16 09 before a locate", "\x16\x0e\x09\x08\x03\x05" "X", "\x1b[3;5HX"},
+        {"16 0A: five codes", "\x16\x0a\x02\x03\x04\x05\x06" "B", blink + "\x1b[A\x1b[B\x1b[D\x1b[CB"},
+        {"eight deep", "\x16\x0a" + std::string(7, '\x0a') + "\x02", blink},
+        {"nine deep: swallowed", "\x16\x0a" + std::string(8, '\x0a') + "\x02", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardOptions options;
+        options.keepSent = true;
+        Console console;
+        const PlayResult shown = PlayDisplay(console, DisplayBytes("t.bbs", c.bytes), options);
+        EXPECT_EQ(HexBytes(shown.sent), HexBytes(c.sent));
+    }
+}
+
 // The caller's screen length and width as the board counts them, and a
 // [textsize] in the file, which sets both (a size out of range is the
 // caller's own); the terminal stays 80x25.
