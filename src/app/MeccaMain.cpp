@@ -357,8 +357,8 @@ bool WriteOutput(const Job& job, const std::string& bytes, bool mayReplace) {
         FileError(job.input.name, std::string("cannot write to standard output: ") + std::strerror(errno));
         return false;
     }
-    if (const std::string why = MakeFolders(job.folderBelow); !why.empty()) {  // a folder's subfolders, mirrored
-        FileError(job.input.name, "cannot write " + PrintableText(job.shown) + ": " + why);
+    if (const FileResult made = MakeFolders(job.folderBelow); !made.Done()) {  // a folder's subfolders, mirrored
+        FileError(job.input.name, "cannot write " + PrintableText(job.shown) + ": " + made.why);
         return false;
     }
     const FileResult written = ReplaceFile(job.output, bytes, mayReplace);

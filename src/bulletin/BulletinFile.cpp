@@ -272,16 +272,16 @@ void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::
     file.name = NameOfFile("the bulletin", outputPath, file.hostPath);
     // Written with the rights of the folder's owner (in a run by root) from here on.
     OutputPlace out = PlaceOutput(file.hostPath);
-    std::string changesHands;
-    if (const std::string why = OutputRefusal(out, changesHands); !why.empty()) {
+    const FileResult may = OutputRefusal(out);
+    if (!may.Done()) {
         if (out.place.refusedLink.empty() && out.place.error) {
             errno = out.place.error;
             FileFailure("cannot create", file.name);
         }
         const bool notRegular = out.exists && !S_ISREG(out.old.st_mode);
-        throw RunFailure("cannot write " + file.name + ": " + (notRegular ? "it is not a regular file" : why));
+        throw RunFailure("cannot write " + file.name + ": " + (notRegular ? "it is not a regular file" : may.why));
     }
-    if (!changesHands.empty()) file.ownerNote = "tallowmire: " + PrintableText(changesHands);
+    if (!may.note.empty()) file.ownerNote = "tallowmire: " + PrintableText(may.note);
     file.writer = ActingIdentity();
     file.folder = std::move(out.place.folder);
     file.targetName = out.place.name;

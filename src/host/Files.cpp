@@ -239,30 +239,33 @@ bool InGroups(const Identity& who, gid_t group) {
 
 }  // namespace
 
-std::string OutputRefusal(const OutputPlace& out, std::string& note) {
-    note.clear();
-    if (!out.place.refusedLink.empty()) return RefusedLinkText(out.place.refusedLink);
-    if (out.place.error) return std::strerror(out.place.error);
-    if (!out.exists) return "";
-    if (S_ISDIR(out.old.st_mode)) return "is a folder";
-    if (!S_ISREG(out.old.st_mode)) return "not a regular file";
-    if (RunByRoot()) return "";  // root gives the new file the old owner
+FileResult OutputRefusal(const OutputPlace& out) {
+    const auto refused = [](const std::string& why, int error = 0) {
+        return FileResult{FileResult::Outcome::Refused, error, why, ""};
+    };
+    if (!out.place.refusedLink.empty()) return refused(RefusedLinkText(out.place.refusedLink), EACCES);
+    if (out.place.error) return SystemFailure(out.place.error);
+    if (!out.exists) return {};
+    if (S_ISDIR(out.old.st_mode)) return refused("is a folder", EISDIR);
+    if (!S_ISREG(out.old.st_mode)) return refused("not a regular file", EINVAL);
+    if (RunByRoot()) return {};  // root gives the new file the old owner
     const Identity& me = ActingIdentity();
     const bool keepsOwner = out.old.st_uid == me.uid;
     const bool keepsGroup = InGroups(me, out.old.st_gid);
-    if (keepsOwner && keepsGroup) return "";
+    if (keepsOwner && keepsGroup) return {};
     const gid_t group = keepsGroup ? out.old.st_gid : NewFileGroup(out.place.folder.fd);
     const mode_t mode = out.old.st_mode & 07777;
     const Identity owner = IdentityOf(out.old.st_uid, out.old.st_gid);
     char octal[8];
     std::snprintf(octal, sizeof octal, "%04o", unsigned(mode));
     if (!MayRead(owner, me.uid, group, mode))
-        return "it belongs to " + UserName(out.old.st_uid) + ", who could not read the new file (it would be " +
-               OwnerName(me.uid, group) + ", mode " + octal + "): not replaced";
-    note = out.place.path + " now belongs to " + OwnerName(me.uid, group) + " (it belonged to " +
+        return refused("it belongs to " + UserName(out.old.st_uid) + ", who could not read the new file (it would be " +
+                       OwnerName(me.uid, group) + ", mode " + octal + "): not replaced");
+    FileResult changesHands;
+    changesHands.note = out.place.path + " now belongs to " + OwnerName(me.uid, group) + " (it belonged to " +
            OwnerName(out.old.st_uid, out.old.st_gid) + "; mode " + octal + " still lets " + UserName(out.old.st_uid) +
            " read it)";
-    return "";
+    return changesHands;
 }
 
 Fd CreateUnique(int folder, const std::string& prefix, std::string& name, int flags) {
@@ -329,19 +332,14 @@ void RemoveTemporaryOnSignal() {
 FileResult ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace) {
     const ActingAs scope(OwnIdentity());  // an output is judged afresh: its folder's owner writes it
     const OutputPlace out = PlaceOutput(path);
-    FileResult written;
-    const auto refused = [&](const std::string& why) {
-        written.outcome = FileResult::Outcome::Refused;
-        written.why = why;
-        return written;
-    };
+    FileResult written = OutputRefusal(out);
+    if (!written.Done()) return written;
     const auto failed = [&](int error) {
         FileResult failure = SystemFailure(error);
         failure.outcome = FileResult::Outcome::Failed;  // a folder gone is no missing output
         failure.note = written.note;
         return failure;
     };
-    if (const std::string why = OutputRefusal(out, written.note); !why.empty()) return refused(why);
     if (out.exists && !mayReplace) {
         written.outcome = FileResult::Outcome::Exists;
         return written;
@@ -378,15 +376,16 @@ FileResult ReplaceFile(const std::string& path, const std::string& bytes, bool m
     return written;
 }
 
-std::string MakeFolders(const std::string& path) {
-    if (path.empty() || IsFolder(path)) return "";
+FileResult MakeFolders(const std::string& path) {
+    if (path.empty() || IsFolder(path)) return {};
     const size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
-        if (const std::string why = MakeFolders(path.substr(0, slash)); !why.empty()) return why;
+        if (FileResult above = MakeFolders(path.substr(0, slash)); !above.Done()) return above;
     const ActingAs scope(OwnIdentity());
     const OutputPlace out = PlaceOutput(path);
-    if (!out.place.refusedLink.empty()) return RefusedLinkText(out.place.refusedLink);
-    if (out.place.error) return std::strerror(out.place.error);
-    if (mkdirat(out.place.folder.fd, out.place.name.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
-    return "";
+    if (!out.place.refusedLink.empty())
+        return {FileResult::Outcome::Refused, EACCES, RefusedLinkText(out.place.refusedLink), ""};
+    if (out.place.error) return SystemFailure(out.place.error);
+    if (mkdirat(out.place.folder.fd, out.place.name.c_str(), 0777) != 0 && errno != EEXIST) return SystemFailure(errno);
+    return {};
 }

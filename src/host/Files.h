@@ -95,12 +95,13 @@ struct OutputPlace {
 };
 OutputPlace PlaceOutput(const std::string& path);
 
-// Why an output may not be written there: a link refused, anything but a
-// regular file, or a replace that would take the file from its owner (in a
-// run that is not root's, a file whose owner and group cannot be kept and
-// whose owner could not read the new one through the kept mode). "" when it
-// may; note then says what changes hands, if anything.
-std::string OutputRefusal(const OutputPlace& out, std::string& note);
+// Whether an output may be written there: Refused for a link refused,
+// anything but a regular file, or a replace that would take the file from
+// its owner (in a run that is not root's, a file whose owner and group
+// cannot be kept and whose owner could not read the new one through the
+// kept mode); the walk's own failure as the system gave it. Done when it
+// may, its note saying what changes hands, if anything.
+FileResult OutputRefusal(const OutputPlace& out);
 
 // A new file in the folder, named prefix and six more characters, made with
 // mode 0666 as the umask (and a default ACL) leaves it; -1 when it cannot be.
@@ -123,9 +124,9 @@ void SyncFolder(int folder);
 FileResult ReplaceFile(const std::string& path, const std::string& bytes, bool mayReplace = true);
 
 // Makes the folders of path that are missing (mode 0777 as the umask leaves
-// it), each with the rights of the owner of the folder it goes into. ""
+// it), each with the rights of the owner of the folder it goes into. Done
 // when they are there, else why not.
-std::string MakeFolders(const std::string& path);
+FileResult MakeFolders(const std::string& path);
 
 // For a program without a terminal of its own: an ending signal during
 // ReplaceFile removes its temporary file, then the program dies of it.
