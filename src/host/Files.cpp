@@ -78,6 +78,13 @@ FileResult SystemFailure(int error) {
 
 namespace {
 
+// A write that failed for the system's reason: a folder gone is no missing output.
+FileResult WriteFailed(int error) { return {FileResult::Outcome::Failed, error, std::strerror(error), ""}; }
+
+}  // namespace
+
+namespace {
+
 // Why a file could not be opened, as a result to choose by.
 FileResult NotOpened(const OpenedFile& opened) {
     FileResult result;
@@ -244,7 +251,7 @@ FileResult OutputRefusal(const OutputPlace& out) {
         return FileResult{FileResult::Outcome::Refused, error, why, ""};
     };
     if (!out.place.refusedLink.empty()) return refused(RefusedLinkText(out.place.refusedLink), EACCES);
-    if (out.place.error) return SystemFailure(out.place.error);
+    if (out.place.error) return WriteFailed(out.place.error);
     if (!out.exists) return {};
     if (S_ISDIR(out.old.st_mode)) return refused("is a folder", EISDIR);
     if (!S_ISREG(out.old.st_mode)) return refused("not a regular file", EINVAL);
@@ -335,8 +342,7 @@ FileResult ReplaceFile(const std::string& path, const std::string& bytes, bool m
     FileResult written = OutputRefusal(out);
     if (!written.Done()) return written;
     const auto failed = [&](int error) {
-        FileResult failure = SystemFailure(error);
-        failure.outcome = FileResult::Outcome::Failed;  // a folder gone is no missing output
+        FileResult failure = WriteFailed(error);
         failure.note = written.note;
         return failure;
     };
@@ -385,7 +391,7 @@ FileResult MakeFolders(const std::string& path) {
     const OutputPlace out = PlaceOutput(path);
     if (!out.place.refusedLink.empty())
         return {FileResult::Outcome::Refused, EACCES, RefusedLinkText(out.place.refusedLink), ""};
-    if (out.place.error) return SystemFailure(out.place.error);
-    if (mkdirat(out.place.folder.fd, out.place.name.c_str(), 0777) != 0 && errno != EEXIST) return SystemFailure(errno);
+    if (out.place.error) return WriteFailed(out.place.error);
+    if (mkdirat(out.place.folder.fd, out.place.name.c_str(), 0777) != 0 && errno != EEXIST) return WriteFailed(errno);
     return {};
 }
