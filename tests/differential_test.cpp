@@ -147,7 +147,8 @@ TEST(Differential, CodesCutShortAtTheEndOfAFile) {
         case CodeArgs::TwoBytes: whole += "\x05\x06"; break;
         case CodeArgs::ThreeBytes: whole += "\x03\x05\x06"; break;
         case CodeArgs::FourBytes: whole += "\x01\x02\x03\x04"; break;
-        case CodeArgs::Word: whole += "word "; break;
+        case CodeArgs::Word: case CodeArgs::WordInLine: whole += "word "; break;
+        case CodeArgs::ByteThenWord: whole += "xword "; break;
         case CodeArgs::Line: whole += "a line\r\n"; break;
         case CodeArgs::TwoThenLine: whole += "\x01\x02" "a line\r\n"; break;
         case CodeArgs::Colour: whole += "\x10\x8e"; break;

@@ -275,9 +275,10 @@ bool ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& b
         return c;
     };
     switch (code.args) {
-    case CodeArgs::Byte:
+    case CodeArgs::Byte: take(0); break;
+    case CodeArgs::ByteThenWord:
         take(0);
-        if (code.op == Op::Keys) arg = ReadWord(b, r);  // any other key letter still takes a word
+        arg = ReadWord(b, r);
         break;
     case CodeArgs::TwoBytes: case CodeArgs::Run: case CodeArgs::ThreeBytes: case CodeArgs::FourBytes:
         for (size_t i = 0; i < FixedArgumentLength(code, ""); ++i) take(0);
@@ -294,7 +295,8 @@ bool ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& b
             if (const int c = Next(b, r); c >= 0) bytes += char(c);
         break;
     }
-    case CodeArgs::Word: arg = ReadWord(b, r, code.op == Op::Xpirein); break;
+    case CodeArgs::Word: arg = ReadWord(b, r); break;
+    case CodeArgs::WordInLine: arg = ReadWord(b, r, true); break;
     case CodeArgs::Line: arg = ReadLine(b, r, LineLimitOf(code)); break;
     case CodeArgs::TwoThenLine:
         take(0), take(0);

@@ -69,6 +69,7 @@ void Segment(Decompile& d, const std::set<size_t>& splits) {
             unit.code = code;
             switch (code->args) {
             case CodeArgs::Word:
+            case CodeArgs::WordInLine:
             case CodeArgs::Line: unit.length = code->bytes.size(); break;  // the text after is text
             case CodeArgs::TwoThenLine: unit.length = std::min(rest.size(), code->bytes.size() + 2); break;
             default: unit.length = std::max<size_t>(1, DisplayCodeLength(*code, rest)); break;
@@ -308,6 +309,7 @@ void PutCode(SourceText& s, const Decompile& d, const Unit& unit, bool last) {
     switch (code.args) {
     case CodeArgs::None:
     case CodeArgs::Word:
+    case CodeArgs::WordInLine:
     case CodeArgs::Line: PutBracket(s, inner); return;
     case CodeArgs::Byte:
         if (args.size() == 1 && IsTextByte(uint8_t(args[0]))) {

@@ -112,7 +112,7 @@ constexpr DisplayCode kDisplayCodes[] = {
     {Op::ExternalProgram, "\x17\x58", A::Byte, "external program", "", "runs an outside program"},
     {Op::Chat, "\x17\x63", A::Byte, "chat", "", "tests whether the caller can be paged for chat"},
     {Op::Node, "\x17\x6a", A::Byte, "node", "", "the node (task) number, or a test of another node"},
-    {Op::Keys, "\x17\x6b", A::Byte, "keys", "", "tests or changes the caller's keys"},
+    {Op::Keys, "\x17\x6b", A::ByteThenWord, "keys", "", "tests or changes the caller's keys"},
     {Op::AreaList, "\x17\x6c", A::Byte, "area list", "", "shows a list of areas"},
     {Op::Privilege, "\x17\x70", A::Byte, "privilege", "", "the caller's privilege level: its name, description, key or number"},
     {Op::Expiry, "\x17\x79", A::Byte, "expiry", "", "the caller's subscription expiry"},
@@ -184,7 +184,7 @@ constexpr DisplayCode kDisplayCodes[] = {
     {Op::Incity, "\x17\x52", A::Word, "incity", "incity", "the rest of the line only when the caller's city holds the word"},
     {Op::Nostacked, "\x17\x53", A::None, "nostacked", "nostacked", "the rest of the line only when no input is stacked"},
     {Op::Iftime, "\x17\x74", A::ThreeBytes, "iftime", "", "the rest of the line only when the time now compares so with the time given"},
-    {Op::Xpirein, "\x17\x78", A::Word, "xpirein", "xpirein", "the rest of the line only when the subscription runs out within that many days"},
+    {Op::Xpirein, "\x17\x78", A::WordInLine, "xpirein", "xpirein", "the rest of the line only when the subscription runs out within that many days"},
     {Op::Riphasfile, "\x17\x59", A::Word, "riphasfile", "riphasfile", "the rest of the line only when the RIP caller has the file"},
     {Op::PrivAbbrev, "\x17\x70\x61", A::None, "priv_abbrev", "priv_abbrev", "the caller's privilege level's name"},
     {Op::PrivDesc, "\x17\x70\x64", A::None, "priv_desc", "priv_desc", "the caller's privilege level's description"},
@@ -275,11 +275,11 @@ size_t DisplayCodeLength(const DisplayCode& code, std::string_view bytes) {
     };
     switch (code.args) {
     case CodeArgs::None: break;
-    case CodeArgs::Byte: n += 1; break;
+    case CodeArgs::Byte: case CodeArgs::ByteThenWord: n += 1; break;
     case CodeArgs::TwoBytes: case CodeArgs::Run: n += 2; break;
     case CodeArgs::ThreeBytes: n += 3; break;
     case CodeArgs::FourBytes: n += 4; break;
-    case CodeArgs::Word: n = word(n); break;
+    case CodeArgs::Word: case CodeArgs::WordInLine: n = word(n); break;
     case CodeArgs::Line: n = line(n); break;
     case CodeArgs::TwoThenLine: n = line(n + 2); break;
     case CodeArgs::Colour: n += n < bytes.size() && uint8_t(bytes[n]) == kColourEscape ? 2 : 1; break;
@@ -301,7 +301,9 @@ size_t FixedArgumentLength(const DisplayCode& code, std::string_view args) {
     case CodeArgs::FiveCodes: return 5;
     case CodeArgs::Colour: return args.empty() ? kLengthNotYetKnown : uint8_t(args[0]) == kColourEscape ? 2 : 1;
     case CodeArgs::RepeatPattern: return args.empty() ? kLengthNotYetKnown : 2 + size_t(uint8_t(args[0]));
-    case CodeArgs::Word: case CodeArgs::Line: case CodeArgs::TwoThenLine: return kLengthNotYetKnown;
+    case CodeArgs::Word: case CodeArgs::WordInLine: case CodeArgs::ByteThenWord: case CodeArgs::Line:
+    case CodeArgs::TwoThenLine:
+        return kLengthNotYetKnown;
     }
     return kLengthNotYetKnown;
 }

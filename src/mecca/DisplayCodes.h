@@ -12,6 +12,8 @@ enum class CodeArgs : uint8_t {
     ThreeBytes,    // three bytes
     FourBytes,     // four bytes
     Word,          // plain text up to a byte of 20 or less, which the board eats
+    WordInLine,    // a Word that a line feed in a packed run ends too
+    ByteThenWord,  // one byte, then a Word (the listing and decompiler take the word as text)
     Line,          // plain text up to and including the next line feed
     Colour,        // an attribute, or 10 and an attribute with bit 7 cleared
     Run,           // a byte and how many times

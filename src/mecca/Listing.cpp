@@ -61,8 +61,8 @@ std::string Describe(const DisplayCode& code, std::string_view bytes) {
     // Listed as the codes the board swallows: the byte after 16, and what the
     // player read with it.
     case CodeArgs::NextCode: case CodeArgs::FiveCodes: return name + " \"" + Printable(bytes.substr(1)) + "\"";
-    case CodeArgs::Byte: return name + " \"" + Printable(args) + "\"";
-    case CodeArgs::Word: {
+    case CodeArgs::Byte: case CodeArgs::ByteThenWord: return name + " \"" + Printable(args) + "\"";
+    case CodeArgs::Word: case CodeArgs::WordInLine: {
         std::string_view word = args;  // a player's trace has the byte that ended it too
         while (!word.empty() && uint8_t(word.back()) <= 0x20) word.remove_suffix(1);
         return name + " " + Printable(word, false);
