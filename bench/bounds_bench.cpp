@@ -61,6 +61,12 @@ int main(int argc, char** argv) {
     std::filesystem::resize_file(dir / "sparse.mec", 3ull << 30);
     Write(dir / "big.bbs", std::string((16u << 20) + 1, 'x'));
     Write(dir / "lf.ans", std::string(12u << 20, '\n'));
+    // AVATAR codes that read the next byte as another's: a million after an
+    // ESC, and 765,000 from a run's copies after a run of 16s.
+    Write(dir / "prefixes.bbs", "\x1b\x16" + std::string(1000000, '\x09') + "\x01\x07");
+    std::string copies = "\x19\x16\xff";
+    for (int i = 0; i < 3000; ++i) copies += "\x19\x09\xff";
+    Write(dir / "copies.bbs", copies + "\x01\x0e");
     const struct {
         const char* what;
         std::vector<std::string> argv;
@@ -72,6 +78,8 @@ int main(int argc, char** argv) {
         {"16 MiB + 1 .bbs, --decompile", {mecca, "--decompile", "-o", (dir / "big.mec").string(), (dir / "big.bbs").string()}},
         {"16 MiB + 1 .bbs, previewed", {preview, "--png", (dir / "big.png").string(), (dir / "big.bbs").string()}},
         {"12 MB of line feeds, --from-ansi", {mecca, "--from-ansi", "-o", (dir / "lf.mec").string(), (dir / "lf.ans").string()}},
+        {"a million 16 09s after an ESC", {preview, "--png", (dir / "p.png").string(), (dir / "prefixes.bbs").string()}},
+        {"16 09s from a run's copies", {preview, "--png", (dir / "c.png").string(), (dir / "copies.bbs").string()}},
     };
     std::printf("%-36s %9s %12s %7s\n", "input", "seconds", "peak KiB", "status");
     for (const auto& run : runs) {

@@ -135,6 +135,10 @@ void SendPlain(Board& b, uint8_t byte);
 // Bytes the output stage needs for the AVATAR code or run p begins (0 while
 // that is not known yet).
 size_t PendingLength(const std::string& p);
+// A byte added to the AVATAR code or run the output stage is reading. A
+// code that reads the next byte as another code's (16 09) sends nothing and
+// leaves only the 16, so that however many there are, each costs the same.
+void AddToPending(std::string& code, uint8_t byte);
 // The AVATAR codes, their arguments read (a TTY caller gets no sequence:
 // only the board's counters move).
 void AvatarBlink(Board& b);

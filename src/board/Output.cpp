@@ -88,12 +88,17 @@ size_t PendingLength(const std::string& p) {
     return args == kLengthNotYetKnown ? 0 : end + args;
 }
 
+void AddToPending(std::string& code, uint8_t byte) {
+    code += char(byte);
+    if (code.size() == 2 && FindDisplayCode(code)->args == CodeArgs::NextCode) code.resize(1);
+}
+
 // True when the byte went to a code the output stage is reading: an AVATAR
 // code or a run that the copies of a run left unfinished take their bytes
 // from whatever comes next.
 bool Pending(Board& b, uint8_t byte) {
     if (b.out.pendingCode.empty()) return false;
-    b.out.pendingCode += char(byte);
+    AddToPending(b.out.pendingCode, byte);
     if (const size_t need = PendingLength(b.out.pendingCode); need == 0 || b.out.pendingCode.size() < need) return true;
     std::string code;
     code.swap(b.out.pendingCode);

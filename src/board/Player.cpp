@@ -250,11 +250,12 @@ End BoardCode(Board& b, DisplayState& st, FileRun& r, const DisplayCode& code, c
 // An AVATAR code right after an ESC: the output stage sends the byte after
 // an ESC raw, so the code is not read as one; its bytes go out as they are.
 End AfterEscape(Board& b, FileRun& r) {
-    std::string code(DisplayCodeOf(Op::Avatar).bytes);
-    while (PendingLength(code) == 0 || code.size() < PendingLength(code)) {
+    std::string code(DisplayCodeOf(Op::Avatar).bytes), reading = code;  // reading: without the 16 09s
+    for (size_t need; (need = PendingLength(reading)) == 0 || reading.size() < need;) {
         const int c = Next(b, r);
         if (c < 0) break;
         code += char(c);
+        AddToPending(reading, uint8_t(c));
     }
     Note(b, "an AVATAR code (" + HexBytes(code) + ") right after an ESC: the board sends its bytes as they are");
     b.tracedMeaning = "sent as they are: the byte after an ESC is not read as a code";
