@@ -324,8 +324,8 @@ TEST(Player, CodesTheOutputStageCompletes) {
 }
 
 // AVATAR codes that read the byte after them as another code's (16 09, 16
-// 0E) or each of the next five (16 0A, 16 0B), nine deep at most, as the
-// board sends them to an ANSI caller.
+// 0E) or each of the next five (16 0A, 16 0B), nine deep at most, and codes
+// the file ends inside, as the board sends them to an ANSI caller.
 TEST(Player, AvatarCodesReadAsOtherCodes) {
     const std::string blink = "\x1b[5m";
     struct Case {
@@ -338,6 +338,8 @@ TEST(Player, AvatarCodesReadAsOtherCodes) {
         {"16 0A: five codes", "\x16\x0a\x02\x03\x04\x05\x06" "B", blink + "\x1b[A\x1b[B\x1b[D\x1b[CB"},
         {"eight deep", "\x16\x0a" + std::string(7, '\x0a') + "\x02", blink},
         {"nine deep: swallowed", "\x16\x0a" + std::string(8, '\x0a') + "\x02", ""},
+        {"a colour the file ends after its 10", "A\x16\x01\x10", "A\x1b[1;47m"},  // read as 7F
+        {"a locate the file ends inside", "A\x16\x08\x03", "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

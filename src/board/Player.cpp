@@ -285,7 +285,10 @@ bool ReadArguments(Board& b, FileRun& r, const DisplayCode& code, std::string& b
         for (size_t i = 0; i < FixedArgumentLength(code, ""); ++i) take(0);
         break;
     case CodeArgs::Colour:
-        if (take(0) == kColourEscape && whole) take(0xFF);  // the board reads a missing second byte as -1
+        if (take(0) == kColourEscape && whole) {
+            const int c = Next(b, r);  // the board reads a missing second byte as -1: 7F, bit 7 cleared
+            bytes += char(c < 0 ? 0xFF : c);
+        }
         break;
     case CodeArgs::RepeatPattern: {  // len, the pattern, the count; what len has past 24 comes after the count
         const int length = take(0);
