@@ -81,9 +81,12 @@ namespace {
 // A write that failed for the system's reason: a folder gone is no missing output.
 FileResult WriteFailed(int error) { return {FileResult::Outcome::Failed, error, std::strerror(error), ""}; }
 
-}  // namespace
-
-namespace {
+// Why a walk to an output's place failed: a link refused, or the system's reason.
+FileResult WalkFailure(const Place& place) {
+    if (!place.refusedLink.empty())
+        return {FileResult::Outcome::Refused, EACCES, RefusedLinkText(place.refusedLink), ""};
+    return WriteFailed(place.error);
+}
 
 // Why a file could not be opened, as a result to choose by.
 FileResult NotOpened(const OpenedFile& opened) {
@@ -138,10 +141,10 @@ Fd OpenRegularFile(const std::string& role, const std::string& dosPath, const st
     OpenedFile opened = OpenForReading(hostPath);
     if (opened.fd.fd >= 0) return std::move(opened.fd);
     const std::string name = NameOfFile(role, dosPath, hostPath);
-    if (!opened.refusedLink.empty()) throw RunFailure("cannot open " + name + ": " + RefusedLinkText(opened.refusedLink));
     if (opened.notRegular) throw RunFailure("cannot read " + name + ": not a regular file");
-    throw RunFailure("cannot open " + name + ": " + std::strerror(opened.error),
-                     opened.error == ENOENT ? hintWhenMissing : "");
+    const FileResult why = NotOpened(opened);
+    throw RunFailure("cannot open " + name + ": " + why.why,
+                     why.outcome == FileResult::Outcome::Missing ? hintWhenMissing : "");
 }
 
 namespace {
@@ -240,18 +243,13 @@ gid_t NewFileGroup(int folder) {
     return ActingIdentity().gid;
 }
 
-bool InGroups(const Identity& who, gid_t group) {
-    return group == who.gid || std::find(who.groups.begin(), who.groups.end(), group) != who.groups.end();
-}
-
 }  // namespace
 
 FileResult OutputRefusal(const OutputPlace& out) {
     const auto refused = [](const std::string& why, int error = 0) {
         return FileResult{FileResult::Outcome::Refused, error, why, ""};
     };
-    if (!out.place.refusedLink.empty()) return refused(RefusedLinkText(out.place.refusedLink), EACCES);
-    if (out.place.error) return WriteFailed(out.place.error);
+    if (out.place.error) return WalkFailure(out.place);
     if (!out.exists) return {};
     if (S_ISDIR(out.old.st_mode)) return refused("is a folder", EISDIR);
     if (!S_ISREG(out.old.st_mode)) return refused("not a regular file", EINVAL);
@@ -389,9 +387,7 @@ FileResult MakeFolders(const std::string& path) {
         if (FileResult above = MakeFolders(path.substr(0, slash)); !above.Done()) return above;
     const ActingAs scope(OwnIdentity());
     const OutputPlace out = PlaceOutput(path);
-    if (!out.place.refusedLink.empty())
-        return {FileResult::Outcome::Refused, EACCES, RefusedLinkText(out.place.refusedLink), ""};
-    if (out.place.error) return WriteFailed(out.place.error);
+    if (out.place.error) return WalkFailure(out.place);
     if (mkdirat(out.place.folder.fd, out.place.name.c_str(), 0777) != 0 && errno != EEXIST) return WriteFailed(errno);
     return {};
 }

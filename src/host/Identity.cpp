@@ -104,11 +104,14 @@ void ActFromHereAs(const Identity& identity, const std::string& place) {
     Announce(identity, place);
 }
 
+bool InGroups(const Identity& who, gid_t group) {
+    return group == who.gid || std::find(who.groups.begin(), who.groups.end(), group) != who.groups.end();
+}
+
 bool MayRead(const Identity& who, uid_t owner, gid_t group, mode_t mode) {
     if (who.uid == 0) return true;
     if (who.uid == owner) return mode & S_IRUSR;
-    if (group == who.gid || std::find(who.groups.begin(), who.groups.end(), group) != who.groups.end())
-        return mode & S_IRGRP;
+    if (InGroups(who, group)) return mode & S_IRGRP;
     return mode & S_IROTH;
 }
 

@@ -48,6 +48,9 @@ struct ActingAs {
 // walk does this when it meets a link of another user's).
 void ActFromHereAs(const Identity& identity, const std::string& place);
 
+// Whether the group is the identity's own or one of its others.
+bool InGroups(const Identity& who, gid_t group);
+
 // Whether the identity may read a file of that status through its mode bits.
 bool MayRead(const Identity& who, uid_t owner, gid_t group, mode_t mode);
 

@@ -135,8 +135,6 @@ Place WalkTo(const std::string& path, bool followLast) {
     return p;
 }
 
-int PlaceError(const Place& place) { return place.error; }
-
 bool StatusAt(const Place& place, struct stat& info) {
     return place.folder.fd >= 0 && fstatat(place.folder.fd, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }

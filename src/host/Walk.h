@@ -38,9 +38,6 @@ struct Place {
 // enclosing ActingAs scope).
 Place WalkTo(const std::string& path, bool followLast = true);
 
-// What errno-style error a place's refusal gives (EACCES for a refused link).
-int PlaceError(const Place& place);
-
 // The status of the place's last name itself (a link not followed); false
 // when there is none.
 bool StatusAt(const Place& place, struct stat& info);
