@@ -274,8 +274,8 @@ void OpenBulletin(BulletinFile& file, const std::string& outputPath, const std::
     OutputPlace out = PlaceOutput(file.hostPath);
     const FileResult may = OutputRefusal(out);
     if (!may.Done()) {
-        if (out.place.refusedLink.empty() && out.place.error) {
-            errno = out.place.error;
+        if (may.outcome == FileResult::Outcome::Failed) {  // the walk failed for the system's reason
+            errno = may.error;
             FileFailure("cannot create", file.name);
         }
         const bool notRegular = out.exists && !S_ISREG(out.old.st_mode);
