@@ -440,7 +440,7 @@ bool WriteSourceOne(const Options& o, const Job& job) {
     }
     if (bytes.size() > limit) {
         FileError(input.name, o.mode == Mode::FromAnsi ? "the art is larger than 1 MiB: not converted"
-                                                      : "larger than 16 MiB, which no display file is: not decompiled");
+                                                      : std::string(kLargerThanAnyDisplay) + ": not decompiled");
         return false;
     }
     if (!job.toStandardOutput && SameFile(input.host, job.output)) {
@@ -483,7 +483,7 @@ bool ListOne(const Input& input) {
         CannotRead(input, read);
         return false;
     } else if (display.bytes.size() > kMeccaCompiledLimit) {
-        FileError(input.name, "larger than 16 MiB, which no display file is: not listed");
+        FileError(input.name, std::string(kLargerThanAnyDisplay) + ": not listed");
         return false;
     }
     const std::string listing = ListDisplay(display);

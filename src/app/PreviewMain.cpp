@@ -120,14 +120,15 @@ int CannotWriteOutput() {
 }
 
 
-// What the compiler says of a source, on standard output; the notes of the
-// display on standard error. Returns the exit status: any message at all is
-// one too many for a file the sysop wants clean.
-int Report(const DisplayFile& file, const PlayResult& shown) {
+// What the compiler says of a source, on standard output (on standard error
+// where standard output carries something else); the notes of the display on
+// standard error. Returns the exit status: any message at all is one too
+// many for a file the sysop wants clean.
+int Report(const DisplayFile& file, const PlayResult& shown, int to = STDOUT_FILENO) {
     SayNotes(shown);
     std::string messages;
     for (const MeccaMessage& m : file.compiled.messages) messages += FormatMessageLines(m);
-    if (!WriteAll(STDOUT_FILENO, messages.data(), messages.size())) return CannotWriteOutput();
+    if (!WriteAll(to, messages.data(), messages.size()) && to == STDOUT_FILENO) return CannotWriteOutput();
     return file.compiled.messages.empty() ? 0 : kExitProblem;
 }
 
@@ -235,14 +236,6 @@ int ParseArguments(int argc, char** argv, Options& o) {
     return -1;
 }
 
-// What the notes and the compiler say, on standard error, when standard
-// output carries something else; the exit status as Report gives it.
-int SayOnStandardError(const DisplayFile& file, const PlayResult& shown) {
-    SayNotes(shown);
-    for (const MeccaMessage& m : file.compiled.messages) std::fputs(FormatMessageLines(m).c_str(), stderr);
-    return file.compiled.messages.empty() ? 0 : kExitProblem;
-}
-
 // Standard output is no terminal: the bytes the board sends the caller go
 // there (for a .ans to keep, or a pager), the waits answered as for --png;
 // every message of the preview's own goes to standard error.
@@ -257,7 +250,7 @@ int IntoPipe(const DisplayFile& file, Options& o) {
             break;
         }
     if (!WriteAll(STDOUT_FILENO, shown.sent.data(), shown.sent.size())) return CannotWriteOutput();
-    return SayOnStandardError(file, shown);
+    return Report(file, shown, STDERR_FILENO);
 }
 
 // --trace: each code on standard output as it plays, as a debugger traces
@@ -267,11 +260,9 @@ int TracePlay(const DisplayFile& file, Options& o) {
     o.board.trace = stdout;
     const PlayResult shown = PlayDisplay(console, file, o.board);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return CannotWriteOutput();
-    return SayOnStandardError(file, shown);
+    return Report(file, shown, STDERR_FILENO);
 }
 
-// The words before a first run's preview: what the screen shows and how to
-// leave it, for a few seconds or until a key. False when the key leaves.
 // After the terminal is given back: a view of fewer rows than the caller's.
 void SayFewerRows() {
     if (TerminalShowedFewerRows())
@@ -279,6 +270,8 @@ void SayFewerRows() {
                    "the cursor");
 }
 
+// The words before a first run's preview: what the screen shows and how to
+// leave it, for a few seconds or until a key. False when the key leaves.
 bool ShowIntro(Console& console, const DisplayFile& file, const Caller& caller) {
     const std::string words = "The board's view of " + BaseName(file.name) + " follows, as the sample caller " +
                               caller.name + " sees it. q or Ctrl-C leaves.";

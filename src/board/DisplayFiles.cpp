@@ -57,7 +57,7 @@ FileResult Read(const std::string& host, FileKind kind, const std::string& sourc
     const FileResult read = ReadRegularFile(host, bytes, &info, kind == FileKind::Source ? kMeccaSourceTextLimit : kReadLimit);
     if (!read.Done()) return read;
     if (kind == FileKind::Compiled && size_t(info.st_size) > kMeccaCompiledLimit)
-        return {FileResult::Outcome::Refused, EFBIG, "larger than 16 MiB, which no display file is", ""};
+        return {FileResult::Outcome::Refused, EFBIG, kLargerThanAnyDisplay, ""};
     const bool whole = kind == FileKind::Source || bytes.size() <= kReadLimit;
     char absolute[PATH_MAX];
     file.hostPath = realpath(host.c_str(), absolute) ? absolute : host;

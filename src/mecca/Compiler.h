@@ -58,6 +58,7 @@ constexpr size_t kMeccaFilesLimit = 10000;
 // The largest display file: the compiler writes none larger, and the
 // listing, the decompiler and the preview take none larger.
 constexpr size_t kMeccaCompiledLimit = size_t(16) << 20;
+inline constexpr const char kLargerThanAnyDisplay[] = "larger than 16 MiB, which no display file is";
 
 struct MeccaRun {
     int savedColour = 0;
