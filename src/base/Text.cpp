@@ -202,3 +202,10 @@ std::vector<std::string> WrapAtWords(const std::string& text, size_t width, bool
     if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     return lines;
 }
+
+unsigned DigitsMod65536(std::string_view text, bool negative) {
+    unsigned value = 0;
+    for (size_t at = 0; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = (value * 10 + unsigned(text[at] - '0')) & 0xFFFF;
+    return negative ? (0x10000 - value) & 0xFFFF : value;
+}

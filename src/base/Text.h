@@ -2,6 +2,7 @@
 // things land on the screen and in the file. Texts are CP437 byte strings.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class Order { Less, Equal, Greater };
@@ -19,6 +20,10 @@ std::string Spaces(long long n);
 std::string CharacterOf(int code);
 int CodeOf(const std::string& text);
 Order CompareText(const std::string& a, const std::string& b);
+// The digits at the start of text as C reads a number (none give 0), in the
+// 16 bits the board keeps: taken mod 65536, and negated mod 65536 when
+// negative.
+unsigned DigitsMod65536(std::string_view text, bool negative);
 // The non-empty pieces of text between any of the separator characters.
 std::vector<std::string> SplitFields(const std::string& text, const std::string& separators);
 // Text (UTF-8) as lines of at most width characters, broken at spaces; a

@@ -37,10 +37,8 @@ const Class* ClassOf(char letter) {
 // name or alias; 65535 for anything else.
 long LevelOf(const std::string& word) {
     if (!word.empty() && (std::isdigit(uint8_t(word[0])) || word[0] == '-')) {
-        long value = 0;
-        for (size_t i = word[0] == '-'; i < word.size() && std::isdigit(uint8_t(word[i])); ++i)
-            value = (value * 10 + (word[i] - '0')) % 65536;
-        return word[0] == '-' ? (65536 - value) % 65536 : value;
+        const bool minus = word[0] == '-';
+        return long(DigitsMod65536(std::string_view(word).substr(minus), minus));
     }
     for (const Class& c : kClasses)
         if (LowerCase(word) == LowerCase(c.name) || (*c.alias && LowerCase(word) == LowerCase(c.alias))) return c.level;

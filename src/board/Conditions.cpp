@@ -34,13 +34,8 @@ bool FileExists(Board& b, const FileRun& r, const std::string& name, time_t* mod
 // A word as C reads a number (leading digits after an optional sign; none
 // give 0), kept as a signed 16-bit value: 32768 is -32768, 65536 is 0.
 int CNumber16(const std::string& word) {
-    size_t at = 0;
-    const bool negative = !word.empty() && word[0] == '-';
-    if (!word.empty() && (word[0] == '-' || word[0] == '+')) ++at;
-    unsigned value = 0;
-    for (; at < word.size() && std::isdigit(uint8_t(word[at])); ++at) value = (value * 10 + unsigned(word[at] - '0')) & 0xFFFF;
-    if (negative) value = (0x10000 - value) & 0xFFFF;
-    return int16_t(uint16_t(value));
+    const bool sign = !word.empty() && (word[0] == '-' || word[0] == '+');
+    return int16_t(uint16_t(DigitsMod65536(std::string_view(word).substr(sign), sign && word[0] == '-')));
 }
 
 }  // namespace
