@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "base/Text.h"
 #include "mecca/Listing.h"
 
 namespace board {
@@ -457,9 +458,7 @@ void AvatarRepeat(Board& b, std::string_view args) {
 void AvatarArea(Board& b, Op op, std::string_view args) {
     const bool fill = op == Op::FillArea;
     if (b.options.tty) {  // the board's output stage never leaves this code for a TTY caller
-        std::string code = HexBytes(DisplayCodeOf(op).bytes);
-        for (char& ch : code) ch = char(std::toupper(uint8_t(ch)));
-        Note(b, "a TTY caller is sent nothing more after the area code " + code);
+        Note(b, "a TTY caller is sent nothing more after the area code " + UpperCase(HexBytes(DisplayCodeOf(op).bytes)));
         b.out.silenced = true;
         return;
     }
