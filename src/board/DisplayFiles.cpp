@@ -158,12 +158,15 @@ FileResult LoadDisplayFile(const std::string& path, DisplayFile& file, LoadOptio
     return Read(host, KindOfEnding(LowerExtension(path)), path, how, file);
 }
 
+namespace {
+
 // Whether a host path (its links followed where it exists) is inside root.
 bool Inside(const std::string& root, const std::string& path) {
     char absolute[PATH_MAX];
-    const std::string real = realpath(path.c_str(), absolute) ? absolute : path;
-    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 && real[root.size()] == '/';
+    return PathBelow(root, realpath(path.c_str(), absolute) ? absolute : path);
 }
+
+}  // namespace
 
 NameFound FindDisplayFile(const std::string& given, const std::string& root, const std::string& from, DisplayFile& file,
                           bool tty) {

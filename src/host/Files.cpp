@@ -202,6 +202,10 @@ std::vector<std::string> FolderEntries(const std::string& path) {
     return folder.fd < 0 ? std::vector<std::string>() : FolderEntries(folder.fd);
 }
 
+bool PathBelow(const std::string& folder, const std::string& real) {
+    return real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 && real[folder.size()] == '/';
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -142,5 +142,9 @@ std::string AnyoneMayChange(const std::string& path);
 std::vector<std::string> FolderEntries(int folder);
 std::vector<std::string> FolderEntries(const std::string& path);
 
+// Whether the real path names something below the folder (a real path too,
+// without a slash at the end), by their text.
+bool PathBelow(const std::string& folder, const std::string& real);
+
 // The text of a refused link, for messages.
 std::string RefusedLinkText(const std::string& link);

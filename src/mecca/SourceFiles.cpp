@@ -38,9 +38,7 @@ std::string includeRoot;  // where [include] and [copy] may read; "" for anywher
 bool InsideRoot(const std::string& host) {
     char real[PATH_MAX];
     if (!realpath(host.c_str(), real)) return true;  // a missing file is reported as missing
-    const std::string path = real;
-    return path.size() > includeRoot.size() && path.compare(0, includeRoot.size(), includeRoot) == 0 &&
-           path[includeRoot.size()] == '/';
+    return PathBelow(includeRoot, real);
 }
 
 }  // namespace
