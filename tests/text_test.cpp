@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Failure.h"
+#include "base/Cp437.h"
 #include "base/Text.h"
 
 TEST(Text, TextToNumberExamples) {
@@ -85,4 +86,19 @@ TEST(Text, WrapAtWords) {
         {"", 5, {""}},
     };
     for (const auto& c : cases) EXPECT_EQ(WrapAtWords(c.text, c.width), c.lines) << c.text;
+}
+
+// Host text (paths, system messages) shown harmlessly: valid UTF-8 kept,
+// controls as ^X, anything else byte by byte as \xNN.
+TEST(Text, HostTextKeepsOnlyWholeUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\tb\x7f", "a^Ib^?"},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"\xc2\x85", "\\xc2\\x85"},              // a C1 control
+        {"\xf8\x80\x80", "\\xf8\\x80\\x80"},     // no UTF-8 lead byte
+        {"\xe0\x80\x80", "\\xe0\\x80\\x80"},     // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},     // a surrogate
+        {"\xe2\x82", "\\xe2\\x82"},              // cut short
+    };
+    for (const auto& [host, shown] : cases) EXPECT_EQ(HostText(host), shown) << PrintableText(host);
 }

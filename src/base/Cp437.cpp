@@ -65,6 +65,25 @@ char WithoutIbmCharacters(uint8_t byte) {
     return byte < 0x7F ? char(byte) : kHigh[byte - 0x7F];
 }
 
+int Utf8Length(std::string_view bytes, size_t at, char32_t& ch) {
+    const unsigned char lead = bytes[at];
+    int length;
+    char32_t min;
+    if (lead < 0x80) return ch = lead, 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, min = 0x80, ch = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, min = 0x800, ch = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, min = 0x10000, ch = lead & 0x07;
+    else return -1;
+    for (int i = 1; i < length; ++i) {
+        if (at + i >= bytes.size()) return 0;
+        const unsigned char next = bytes[at + i];
+        if ((next & 0xC0) != 0x80) return -i;
+        ch = (ch << 6) | (next & 0x3F);
+    }
+    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -length;
+    return length;
+}
+
 std::string HostText(std::string_view bytes) {
     std::string shown;
     shown.reserve(bytes.size());
@@ -82,23 +101,10 @@ std::string HostText(std::string_view bytes) {
             ++i;
             continue;
         }
-        if (b < 0x80) {
-            shown += char(b);
-            ++i;
-            continue;
-        }
-        // A whole UTF-8 character, shortest form, no C1 control, no surrogate.
-        const size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-        bool whole = length > 0 && length <= 3 + (b >= 0xF0) && i + length <= bytes.size();
-        char32_t u = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-        for (size_t k = 1; whole && k < length; ++k) {
-            const uint8_t c = uint8_t(bytes[i + k]);
-            whole = (c & 0xC0) == 0x80;
-            u = (u << 6) | (c & 0x3F);
-        }
-        whole = whole && !(length == 3 && u < 0x800) && !(length == 4 && (u < 0x10000 || u > 0x10FFFF)) &&
-                !(u >= 0xD800 && u <= 0xDFFF) && !(u >= 0x80 && u < 0xA0);
-        if (!whole) {
+        // A whole UTF-8 character (ASCII too), but no C1 control.
+        char32_t u;
+        const int length = Utf8Length(bytes, i, u);
+        if (length <= 0 || (u >= 0x80 && u < 0xA0)) {
             escape(b);
             ++i;
             continue;

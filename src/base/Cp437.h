@@ -19,6 +19,11 @@ char WithoutIbmCharacters(uint8_t byte);
 // bytes 00-1F as ^@..^_ and 7F as ^?.
 std::string PrintableText(std::string_view bytes);
 
+// Length of a UTF-8 sequence starting at bytes[at], its character in ch: 0
+// when more bytes are needed, -n when its first n bytes are not valid UTF-8
+// (overlong forms, surrogates, beyond U+10FFFF, a stray continuation byte).
+int Utf8Length(std::string_view bytes, size_t at, char32_t& ch);
+
 // Text of the host's (paths, system messages) made safe for a terminal:
 // valid UTF-8 kept, control bytes (C0, DEL, C1) as ^X or \xNN, and bytes
 // that are no UTF-8 as \xNN.

@@ -115,19 +115,10 @@ void Notify(Connection& c, const std::string& method, const json& params) {
 // The code point at text[at], and how many bytes it takes (1 for a byte that
 // is no UTF-8, read as U+FFFD).
 char32_t CodePointAt(const std::string& text, size_t at, size_t& length) {
-    const auto b = [&](size_t i) { return uint8_t(text[i]); };
-    const uint8_t lead = b(at);
-    length = 1;
-    if (lead < 0x80) return lead;
-    const size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (need == 0 || at + need > text.size()) return 0xFFFD;
-    char32_t cp = need == 2 ? lead & 0x1F : need == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; k < need; ++k) {
-        if ((b(at + k) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (b(at + k) & 0x3F);
-    }
-    length = need;
-    return cp;
+    char32_t cp;
+    const int n = Utf8Length(text, at, cp);
+    length = n > 0 ? size_t(n) : 1;
+    return n > 0 ? cp : 0xFFFD;
 }
 
 // The byte offset in text of a position (line, UTF-16 column), clamped to

@@ -52,28 +52,6 @@ std::string ControlKey(unsigned char ch) {
     return std::string(1, char(ch));
 }
 
-// Length of a UTF-8 sequence starting at bytes[at]: 0 when more bytes are
-// needed, -n when its first n bytes are not valid UTF-8 (overlong forms,
-// surrogates, beyond U+10FFFF, a stray continuation byte).
-int Utf8Length(const std::string& bytes, size_t at, char32_t& ch) {
-    const unsigned char lead = bytes[at];
-    int length;
-    char32_t min;
-    if (lead < 0x80) return ch = lead, 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, min = 0x80, ch = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, min = 0x800, ch = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, min = 0x10000, ch = lead & 0x07;
-    else return -1;
-    for (int i = 1; i < length; ++i) {
-        if (at + i >= bytes.size()) return 0;
-        const unsigned char next = bytes[at + i];
-        if ((next & 0xC0) != 0x80) return -i;
-        ch = (ch << 6) | (next & 0x3F);
-    }
-    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -length;
-    return length;
-}
-
 // A terminal's string reply (DCS "ESC P", OSC "ESC ]", APC "ESC _", PM
 // "ESC ^", ended by ESC \\, or BEL for OSC): its length, 0 while it may still
 // be coming, -1 when these bytes are none (after 256 bytes without its end,
