@@ -231,6 +231,35 @@ TEST(LanguageServer, AnEditingSession) {
     EXPECT_EQ(s.Ended(), 0);
 }
 
+// Words part where the compiler parts them: at ";" too, so that hover and
+// completion see the word the compiler reads ([iftime]'s operators after it).
+TEST(LanguageServer, WordsPartAsTheCompilerPartsThem) {
+    TempDir dir;
+    const std::string uri = "file://" + dir.File("semi.mec");
+    Server s;
+    s.Request(1, "initialize", {{"capabilities", json::object()}});
+    s.Answer(1);
+    s.Notify("initialized", json::object());
+    s.Notify("textDocument/didOpen",
+             {{"textDocument", {{"uri", uri}, {"languageId", "mecca"}, {"version", 1}, {"text", "[yellow;blink]x\r\n[red;iftime ]\r\n"}}}});
+    s.Diagnostics();
+    s.Request(2, "textDocument/hover", OnDocument(uri, 0, 10));  // in "blink"
+    const json answer = s.Answer(2);
+    ASSERT_TRUE(answer["result"].is_object()) << answer;
+    const std::string hover = answer["result"]["contents"]["value"];
+    EXPECT_NE(hover.find("blink"), std::string::npos) << hover;
+    EXPECT_EQ(hover.find("yellow"), std::string::npos) << hover;
+    s.Request(4, "textDocument/completion", OnDocument(uri, 1, 12));  // after "[red;iftime "
+    std::vector<std::string> operators;
+    const json offered = s.Answer(4);
+    for (const json& item : offered["result"]) operators.push_back(item["label"]);
+    EXPECT_EQ(operators, (std::vector<std::string>{"gt", "lt", "eq", "ne", "ge", "le"})) << offered;
+    s.Request(3, "shutdown");
+    s.Answer(3);
+    s.Notify("exit", json::object());
+    EXPECT_EQ(s.Ended(), 0);
+}
+
 // Bad input gets the protocol's errors, and the server goes on: malformed
 // JSON, an unknown method, a request before initialize, a body shorter
 // than its header says, a message over 64 MiB, a file that vanished.

@@ -22,6 +22,7 @@
 #include "mecca/DisplayCodes.h"
 #include "mecca/Listing.h"
 #include "mecca/SourceFiles.h"
+#include "mecca/Scanner.h"
 #include "mecca/SourceWords.h"
 
 using json = nlohmann::json;
@@ -228,8 +229,12 @@ struct Word {
     std::string defines;   // the label it defines ("/name", or the word after "label"), or ""
 };
 
+// Whether a byte parts words: as the compiler parts them, and at a CR,
+// which the compiler drops.
+bool PartsWords(char c) { return c == '\r' || IsSeparator(c); }
+
 // Every word inside brackets, in order ("[[" is text). Words are parted by
-// blanks, tabs, line ends and commas, as the compiler parts them.
+// blanks, tabs, line ends, ";" and commas, as the compiler parts them.
 std::vector<Word> WordsOf(const std::string& text) {
     std::vector<Word> words;
     size_t bracket = 0;
@@ -243,9 +248,9 @@ std::vector<Word> WordsOf(const std::string& text) {
         int index = 0;
         size_t i = at + 1;
         while (i < text.size() && text[i] != ']') {
-            while (i < text.size() && std::strchr(" \t\r\n,", text[i]) && text[i] != '\0') ++i;
+            while (i < text.size() && PartsWords(text[i])) ++i;
             const size_t start = i;
-            while (i < text.size() && text[i] != ']' && !std::strchr(" \t\r\n,", text[i])) ++i;
+            while (i < text.size() && text[i] != ']' && !PartsWords(text[i])) ++i;
             if (i == start) continue;
             Word w{start, i, LowerCase(text.substr(start, i - start)), bracket, index++, "", ""};
             w.verb = w.index == 0 ? w.text : words.back().verb;
@@ -469,12 +474,18 @@ json Completion(const json& params) {
     const size_t at = OffsetOfParams(*doc, params);
     const size_t open = doc->text.rfind('[', at == 0 ? 0 : at - 1);
     if (open == std::string::npos || at == 0 || doc->text.find(']', open) < at) return items;
-    std::vector<std::string> before;
-    for (const std::string& word : SplitFields(LowerCase(doc->text.substr(open + 1, at - open - 1)), " \t\r\n,")) before.push_back(word);
-    const bool newWord = at > open + 1 && std::strchr(" \t,", doc->text[at - 1]);
+    std::vector<std::string> before;  // the bracket's words up to the cursor
+    for (size_t i = open + 1; i < at;) {
+        while (i < at && PartsWords(doc->text[i])) ++i;
+        const size_t start = i;
+        while (i < at && !PartsWords(doc->text[i])) ++i;
+        if (i > start) before.push_back(LowerCase(doc->text.substr(start, i - start)));
+    }
+    const bool newWord = at > open + 1 && PartsWords(doc->text[at - 1]);
     const std::string previous = newWord && !before.empty() ? before.back() : before.size() > 1 ? before[before.size() - 2] : "";
     if (previous == "iftime") {
-        for (const char* op : {"gt", "lt", "eq", "ne", "ge", "le"}) items.push_back(Item(op, 24, "compares the time now with the time given"));
+        for (int op = 1; op <= 6; ++op)  // [iftime]'s operators, numbered from 1
+            items.push_back(Item(std::string(TimeOperatorName(op)), 24, "compares the time now with the time given"));
     } else if (previous == "goto" || previous == "jump") {
         for (const std::string& label : LabelsOf(WordsOf(doc->text))) items.push_back(Item(label, 18, "a label of this file"));
     } else if (previous == "include" || previous == "copy" || previous == "link" || previous == "display" ||
