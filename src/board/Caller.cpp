@@ -113,6 +113,25 @@ char PrivilegeLetter(const std::string& name) {
 
 bool IsClassLetter(char letter) { return ClassOf(letter) != nullptr; }
 
+std::string ClassLetters() {
+    std::string letters;
+    for (const Class& c : kClasses) letters += c.letter;
+    return letters;
+}
+
+bool PassesLevelTest(const Caller& caller, Op op, int letter) {
+    const long mine = PrivilegeLevel(caller.privilege), theirs = PrivilegeLevel(char(std::toupper(letter)));
+    const bool key = letter >= '1' && letter <= '8';  // a key; 0 and 9 are levels (65535)
+    const bool on = caller.keys.find(char(letter)) != std::string::npos;
+    switch (op) {
+    case Op::LevelAtLeast: return !key && mine >= theirs;
+    case Op::LevelAtMost: return !key && mine <= theirs;
+    case Op::LevelOrKeyEqual: return key ? on : mine == theirs;
+    case Op::LevelOrKeyNotEqual: return key ? !on : mine != theirs;
+    default: return !std::isdigit(letter) && mine >= theirs;  // 10 F and any other byte
+    }
+}
+
 char NeighbourClass(char letter, int step) {
     const Class* c = ClassOf(letter);
     if (!c) return letter;

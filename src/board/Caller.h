@@ -37,6 +37,13 @@ bool IsClassLetter(char letter);
 char NeighbourClass(char letter, int step);
 // The class's name as the board shows it ("Normal", "AsstSysop").
 std::string PrivilegeName(char letter);
+// Every class letter, from the lowest class to the highest.
+std::string ClassLetters();
+
+// Whether the caller passes the privilege test 10 c with that letter: a
+// class, or (1-8) one of the caller's keys for the equal and not-equal
+// tests. 10 F (the rest of the file) and any other byte test "at least".
+bool PassesLevelTest(const Caller& caller, Op op, int letter);
 
 // Whether an access-control string (as [acs] wrote it) lets the caller in.
 bool AccessAllowed(const Caller& caller, const std::string& acs);

@@ -13,10 +13,6 @@ namespace board {
 
 namespace {
 
-bool LevelAtLeast(const Board& b, int letter) {
-    return !std::isdigit(letter) && PrivilegeLevel(b.caller.privilege) >= PrivilegeLevel(char(letter));
-}
-
 // Whether a file the display names exists, and when it was changed. Each
 // name is looked at once per preview: a display that loops over a test
 // would otherwise ask the file system hundreds of thousands of times.
@@ -44,18 +40,14 @@ bool KeyOn(const Board& b, char key) { return b.caller.keys.find(char(std::toupp
 
 // The privilege test 10 c; fails into the rest of the line, or the file.
 void Privilege(Board& b, const DisplayCode& code, FileRun& r, int letter, const std::string& word) {
-    const long mine = PrivilegeLevel(b.caller.privilege);
-    const int upper = std::toupper(letter);
-    const bool digit = letter >= '1' && letter <= '8';  // a key; 0 and 9 are levels (65535)
     bool passes = true, wholeFile = false;
     switch (code.op) {
-    case Op::LevelAtLeast: passes = !digit && mine >= PrivilegeLevel(char(upper)); break;
-    case Op::LevelAtMost: passes = !digit && mine <= PrivilegeLevel(char(upper)); break;
-    case Op::LevelOrKeyEqual: passes = digit ? KeyOn(b, char(letter)) : mine == PrivilegeLevel(char(upper)); break;
-    case Op::LevelOrKeyNotEqual: passes = digit ? !KeyOn(b, char(letter)) : mine != PrivilegeLevel(char(upper)); break;
     case Op::Acs: passes = AccessAllowed(b.caller, word); break;
     case Op::Acsfile: passes = AccessAllowed(b.caller, word), wholeFile = true; break;
-    default: passes = LevelAtLeast(b, upper), wholeFile = true; break;  // 10 F and any other byte: the rest of the file
+    case Op::LevelAtLeast: case Op::LevelAtMost: case Op::LevelOrKeyEqual: case Op::LevelOrKeyNotEqual:
+        passes = PassesLevelTest(b.caller, code.op, letter);
+        break;
+    default: passes = PassesLevelTest(b.caller, code.op, letter), wholeFile = true; break;  // 10 F: the rest of the file
     }
     if (passes) return;
     if (wholeFile) SkipFile(r);

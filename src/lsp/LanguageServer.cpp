@@ -341,25 +341,14 @@ bool IsRegularPath(const std::string& path) {
 
 // ---- hover
 
-std::string Hex(std::string_view bytes) { return HexBytes(bytes); }
-
-// The classes a privilege test lets through, by name.
+// The classes a privilege test lets through, by name, as the player tests
+// them (for a caller with no keys).
 std::string LevelsPassing(const DisplayCode& code, char letter) {
-    static const char kClasses[] = "TDLNWPFECASH";
     std::string passing;
-    for (const char mine : kClasses) {
+    for (const char mine : ClassLetters()) {
         Caller caller;
         caller.privilege = mine;
-        const long level = PrivilegeLevel(mine), theirs = PrivilegeLevel(char(std::toupper(uint8_t(letter))));
-        bool passes = false;
-        switch (code.op) {
-        case Op::LevelAtLeast: case Op::LevelAtLeastElseFile: case Op::FileTest: passes = level >= theirs; break;
-        case Op::LevelAtMost: passes = level <= theirs; break;
-        case Op::LevelOrKeyEqual: passes = level == theirs; break;
-        case Op::LevelOrKeyNotEqual: passes = level != theirs; break;
-        default: break;
-        }
-        if (passes) passing += (passing.empty() ? "" : ", ") + PrivilegeName(mine);
+        if (PassesLevelTest(caller, code.op, uint8_t(letter))) passing += (passing.empty() ? "" : ", ") + PrivilegeName(mine);
     }
     return passing.empty() ? "no class" : passing;
 }
@@ -394,8 +383,8 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
         }
         if (word->op != kNoCode) {
             const DisplayCode& code = DisplayCodeOf(word->op);
-            std::string bytes = Hex(code.bytes);
-            if (!word->args.empty()) bytes += " " + Hex(word->args);
+            std::string bytes = HexBytes(code.bytes);
+            if (!word->args.empty()) bytes += " " + HexBytes(word->args);
             return text + ": " + std::string(code.meaning) + "\n\nwrites `" + bytes + "`";
         }
         return text + ": a word of the compiler's own (it writes no code of the board's)";
@@ -404,8 +393,8 @@ std::string HoverOfWord(const Document& doc, const std::vector<Word>& words, con
         if (w.text.size() == 1 + t.suffix.size() && w.text.substr(1) == t.suffix) {
             const DisplayCode& code = DisplayCodeOf(t.op);
             char upper = char(std::toupper(uint8_t(w.text[0])));
-            return shown + ": " + std::string(code.meaning) + "\n\nwrites `" + Hex(code.bytes) + " " +
-                   Hex(std::string(1, upper)) + "`; passes for " + LevelsPassing(code, upper);
+            return shown + ": " + std::string(code.meaning) + "\n\nwrites `" + HexBytes(code.bytes) + " " +
+                   HexBytes(std::string(1, upper)) + "`; passes for " + LevelsPassing(code, upper);
         }
     // A label reference.
     for (const Word& o : words)
