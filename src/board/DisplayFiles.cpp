@@ -29,11 +29,6 @@ struct Ending {
 // The endings the board tries for an ANSI caller, in its order; the bare name last.
 const Ending kEndings[] = {{".gbs", false}, {".bbs", false}, {".ans", true}, {".avt", true}, {".txt", true}, {"", false}};
 
-bool IsRegular(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // A compiled or raw file is read only as far as the player can read it.
 // A source is compiled as far as a display can reach: the furthest a label
 // can point, and the read limit past it.
@@ -119,13 +114,13 @@ bool TryEndings(const std::string& folder, const std::string& name, DisplayFile&
     for (const Ending& ending : tty ? std::span<const Ending>(kTtyEndings) : std::span<const Ending>(kEndings)) {
         const std::string host = folder.empty() ? ResolveDosPath(name + ending.text)
                                                 : ResolveDosPathIn(folder, name + ending.text);
-        if (IsRegular(host)) {
-            file.caseFolded = !folder.empty() && !IsRegular(folder + "/" + Slashed(name) + ending.text);
+        if (IsRegularFile(host)) {
+            file.caseFolded = !folder.empty() && !IsRegularFile(folder + "/" + Slashed(name) + ending.text);
             return Read(host, ending.raw ? FileKind::Raw : FileKind::Compiled, host, {false, tty}, file).Done();
         }
         if (std::string(ending.text) == ".bbs") {
             const std::string source = folder.empty() ? ResolveDosPath(name + ".mec") : ResolveDosPathIn(folder, name + ".mec");
-            if (IsRegular(source)) return Read(source, FileKind::Source, source, {}, file).Done();
+            if (IsRegularFile(source)) return Read(source, FileKind::Source, source, {}, file).Done();
         }
     }
     return false;

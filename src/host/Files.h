@@ -80,6 +80,8 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // Whether path names a folder (its links followed).
 bool IsFolder(const std::string& path);
+// Whether path names a regular file (its links followed).
+bool IsRegularFile(const std::string& path);
 
 // Whether a file was changed after b was (to the nanosecond).
 bool ChangedAfter(const struct stat& a, const struct stat& b);

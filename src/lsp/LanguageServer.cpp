@@ -334,11 +334,6 @@ void PublishDiagnostics(Connection& c, const Document& doc) {
     Notify(c, "textDocument/publishDiagnostics", {{"uri", doc.uri}, {"version", doc.version}, {"diagnostics", diagnostics}});
 }
 
-bool IsRegularPath(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // ---- hover
 
 // The classes a privilege test lets through, by name, as the player tests
@@ -513,7 +508,7 @@ json Definition(const json& params) {
             host = SourceHostPath(w.verb == "include" ? SourceRole::Include : SourceRole::Copy, c.doc->path, name);
         if (w.verb == "link" || w.verb == "display")
             for (const char* ending : {".mec", ".bbs", ""})
-                if (const std::string tried = ResolveDosPathIn(FolderOf(c.doc->path), name + ending); IsRegularPath(tried)) {
+                if (const std::string tried = ResolveDosPathIn(FolderOf(c.doc->path), name + ending); IsRegularFile(tried)) {
                     host = tried;
                     break;
                 }
