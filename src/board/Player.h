@@ -40,8 +40,6 @@ struct BoardOptions {
     ScreenHistory* history = nullptr;  // where to keep what scrolls off the screen, when asked
 };
 
-// The keys that leave the preview where they are read as keys: q, Q, Ctrl-C.
-inline bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || key == "\x03"; }
 
 struct PlayResult {
     std::vector<std::string> notes;  // one line each: what the preview could not show, and why it stopped

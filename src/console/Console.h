@@ -81,6 +81,8 @@ std::string ReadKey(Console& console);
 std::string WaitKey(Console& console);
 // Waits up to milliseconds for a key; returns it, or the empty text.
 std::string WaitKeyFor(Console& console, int milliseconds);
+// The keys that leave the preview where they are read as keys: q, Q, Ctrl-C.
+inline bool LeavesPreview(const std::string& key) { return key == "q" || key == "Q" || key == "\x03"; }
 
 void SetPixel(Console& console, int x, int y, int colour);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
@@ -212,7 +211,7 @@ bool TakeKey(Console& console) {
         if (used == 0) return false;  // the start of a sequence: its rest may be on the way
         terminal.input.erase(0, used);
         // Ctrl-C still leaves the preview, and q does.
-        const bool leaves = key == "\x03" || (screen.followsCaller && (key == "q" || key == "Q"));
+        const bool leaves = key == "\x03" || (screen.followsCaller && LeavesPreview(key));
         if (key.empty() || (screen.tooSmall && !leaves)) continue;
         console.keys.push_back(std::move(key));
         return true;
@@ -381,8 +380,7 @@ void TerminalOpen(Console& console) {
 void DropLateReplies() {
     if (terminal.probes.allAnswered) return;
     const double until = terminal.probes.sentAt + 1.0;
-    for (double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-         now < until; now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count())
+    for (double now = Seconds(Now()); now < until; now = Seconds(Now()))  // the probes' clock: the monotonic one
         poll(nullptr, 0, int((until - now) * 1000) + 1);
     terminal.probes.allAnswered = true;
 }
