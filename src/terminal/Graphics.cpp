@@ -210,20 +210,26 @@ long Overlap(int t, int s, int from, int to) {
 
 }  // namespace
 
+namespace {
+
+// How far the picture at scale reaches into the cells' area along one side:
+// the padding that centres it, then the picture itself.
+int PaddedExtent(int area, int pixels, int scale) { return (area - pixels * scale) / 2 + pixels * scale; }
+
+}  // namespace
+
 int PictureScale(int cellWidth, int cellHeight, int maxWidth, int maxHeight) {
     const int areaWidth = kColumns * cellWidth, areaHeight = kRows * cellHeight;
-    for (int scale = std::min(areaWidth / kPixelWidth, areaHeight / kPixelHeight); scale >= 1; --scale) {
-        const int width = (areaWidth - kPixelWidth * scale) / 2 + kPixelWidth * scale;
-        const int height = (areaHeight - kPixelHeight * scale) / 2 + kPixelHeight * scale;
-        if (width <= maxWidth && height <= maxHeight) return scale;
-    }
+    for (int scale = std::min(areaWidth / kPixelWidth, areaHeight / kPixelHeight); scale >= 1; --scale)
+        if (PaddedExtent(areaWidth, kPixelWidth, scale) <= maxWidth && PaddedExtent(areaHeight, kPixelHeight, scale) <= maxHeight)
+            return scale;
     return 0;
 }
 
 IndexedImage WholePicture(const std::vector<uint8_t>& picture, int cellWidth, int cellHeight, int scale) {
     IndexedImage all = CutAndScale(picture, 0, 0, kPixelWidth - 1, kPixelHeight - 1, cellWidth, cellHeight, scale);
-    const int width = std::min(all.width, (kColumns * cellWidth - kPixelWidth * scale) / 2 + kPixelWidth * scale);
-    const int height = std::min(all.height, (kRows * cellHeight - kPixelHeight * scale) / 2 + kPixelHeight * scale);
+    const int width = std::min(all.width, PaddedExtent(kColumns * cellWidth, kPixelWidth, scale));
+    const int height = std::min(all.height, PaddedExtent(kRows * cellHeight, kPixelHeight, scale));
     IndexedImage cut{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
     for (int y = 0; y < height; ++y)
         std::copy_n(&all.pixels[size_t(y) * size_t(all.width)], width, &cut.pixels[size_t(y) * size_t(width)]);
